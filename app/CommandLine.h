@@ -1,0 +1,34 @@
+// The streetbound command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sb {
+
+struct CommandLine {
+    bool headless = false;
+    bool checkAssets = false;
+    bool help = false;
+    bool fullscreen = false;
+    bool verbose = false;
+    std::string scene;           // empty: the start scene
+    int frames = -1;             // -1: until the window closes (headless needs --frames)
+    float dt = 1.0f / 60.0f;     // fixed frame time of headless runs
+    uint64_t seed = 1;
+    std::string dataDir;         // empty: the user's data folder
+    std::string assetsDir;       // empty: ./assets, else the installed assets
+    std::vector<std::string> inspect;
+    std::string screenshot;
+    std::string script;
+    std::string trace;
+    int width = 1280, height = 720;
+};
+
+// Parses argv. On a problem returns nothing and sets `error` to a message naming the option.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+const char* UsageText();
+
+}  // namespace sb

@@ -1,0 +1,20 @@
+// What the streetbound executable does, apart from the window: headless runs and asset checks.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "app/CommandLine.h"
+
+namespace sb {
+
+// Registers every component and asset type of the engine and the game. Idempotent.
+void RegisterAllTypes();
+// --assets, else ./assets if it exists, else the installed assets.
+std::string FindAssetsDir(const CommandLine& c);
+// Runs the scene for --frames at --dt, then prints the --inspect values as one JSON object.
+int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err);
+// Checks every asset file; prints the problems and returns non-zero if there are any.
+int CheckAssets(const CommandLine& c, std::ostream& out, std::ostream& err);
+
+}  // namespace sb

@@ -1,0 +1,401 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Registry.h"
+#include "platform/SceneInternal.h"
+
+namespace sb {
+
+namespace {
+Engine* gCurrent = nullptr;
+
+void CollectPreOrder(GameObject* g, std::vector<GameObject*>& out) {
+    out.push_back(g);
+    for (Transform* c : g->transform().children()) CollectPreOrder(c->gameObject(), out);
+}
+
+bool ComputeActiveInHierarchy(const GameObject* g) {
+    for (const Transform* t = &g->transform(); t; t = t->parent())
+        if (!t->gameObject()->activeSelf()) return false;
+    return true;
+}
+}  // namespace
+
+Engine::Engine(EngineSettings settings) : _settings(std::move(settings)) {
+    assert(!gCurrent && "one engine at a time");
+    gCurrent = this;
+    Clock::Global().Reset();
+    Random::InitState(_settings.seed);
+    Layers::ResetToDefaults();
+    _assets = std::make_unique<AssetDatabase>(_settings.assetsDir);
+    std::vector<LoadIssue> issues;
+    _assets->LoadProjectSettings(issues);
+    for (auto& i : issues) Log::Error(i.ToString());
+}
+
+Engine::~Engine() {
+    _isShuttingDown = true;
+    DestroyAll(true);
+    _routines.Clear();
+    // Templates and data assets go before the modules their components may talk to.
+    _assets.reset();
+    while (!_modules.empty()) _modules.pop_back();
+    gCurrent = nullptr;
+}
+
+Engine& Engine::Current() {
+    assert(gCurrent && "no engine is running");
+    return *gCurrent;
+}
+
+bool Engine::HasCurrent() { return gCurrent != nullptr; }
+
+// ---- The frame ----
+
+void Engine::Tick(float unscaledDeltaTime) {
+    Clock& clock = Clock::Global();
+    unscaledDeltaTime = std::max(0.0f, unscaledDeltaTime);
+    clock.frameCount += 1;
+    clock.unscaledDeltaTime = unscaledDeltaTime;
+    clock.realTime += unscaledDeltaTime;
+    clock.deltaTime = std::min(unscaledDeltaTime, Time::MaximumDeltaTime()) * clock.timeScale;
+    clock.gameTime += clock.deltaTime;
+
+    for (auto& m : _modules) m.module->BeginFrame();
+
+    // Components made since the last frame start before their first step of any kind.
+    RunStarts();
+    clock.fixedAccumulator += clock.deltaTime;
+    // A tiny tolerance keeps a frame time equal to the step from losing a step to rounding.
+    while (clock.fixedDeltaTime > 0 && clock.fixedAccumulator + 1e-9 >= clock.fixedDeltaTime) {
+        clock.fixedAccumulator -= clock.fixedDeltaTime;
+        clock.inFixedStep = true;
+        ForEachLive([](Component* c) { c->FixedUpdate(); });
+        for (auto& m : _modules) m.module->FixedStep(clock.fixedDeltaTime);
+        clock.inFixedStep = false;
+    }
+    if (clock.fixedAccumulator < 0) clock.fixedAccumulator = 0;
+
+    RunStarts();
+    ForEachLive([](Component* c) { c->Update(); });
+    for (auto& m : _modules) m.module->Update();
+
+    for (size_t i = 0; i < _delayedDestroys.size();) {
+        if (_delayedDestroys[i].at <= clock.gameTime) {
+            if (Object* o = _delayedDestroys[i].target.Get()) QueueDestroy(o, 0);
+            _delayedDestroys.erase(_delayedDestroys.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    _routines.ResumeTimed();
+
+    ForEachLive([](Component* c) { c->LateUpdate(); });
+    for (auto& m : _modules) m.module->LateUpdate();
+
+    for (auto& m : _modules) m.module->Render();
+
+    _routines.ResumeEndOfFrame();
+    ProcessDestroys();
+    if (!_pendingScene.empty()) {
+        std::string name = std::move(_pendingScene);
+        _pendingScene.clear();
+        LoadSceneNow(name);
+    }
+    for (auto& m : _modules) m.module->EndFrame();
+}
+
+void Engine::RunStarts() {
+    if (_startQueue.empty()) return;
+    ++_iterating;
+    // Starts may make new components; those start in this same pass.
+    for (size_t i = 0; i < _startQueue.size(); ++i) {
+        Component* c = _startQueue[i];
+        c->_isStartQueued = false;
+        if (!c->_isLive || c->_isStarted) continue;  // queued again when it is next enabled
+        c->_isStarted = true;
+        c->Start();
+    }
+    _startQueue.clear();
+    --_iterating;
+}
+
+template <class F>
+void Engine::ForEachLive(F&& f) {
+    if (_iterating == 0) CompactLive();
+    ++_iterating;
+    // Components enabled during the walk are appended and wait for the next one.
+    for (size_t i = 0, n = _live.size(); i < n; ++i) {
+        Component* c = _live[i];
+        if (c && c->_isStarted) f(c);
+    }
+    --_iterating;
+}
+
+void Engine::CompactLive() {
+    if (!_liveHasHoles) return;
+    size_t w = 0;
+    for (size_t r = 0; r < _live.size(); ++r) {
+        if (!_live[r]) continue;
+        _live[w] = _live[r];
+        _live[w]->_liveSlot = w;
+        ++w;
+    }
+    _live.resize(w);
+    _liveHasHoles = false;
+}
+
+size_t Engine::liveComponentCount() const {
+    return static_cast<size_t>(std::count_if(_live.begin(), _live.end(), [](Component* c) { return c != nullptr; }));
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+    if (_isPaused == paused) return;
+    _isPaused = paused;
+    ++_iterating;
+    for (size_t i = 0, n = _live.size(); i < n; ++i)
+        if (Component* c = _live[i]) c->OnApplicationPause(paused);
+    --_iterating;
+}
+
+// ---- Lifecycle ----
+
+void Engine::Register(GameObject* object) {
+    object->_isRegistered = true;
+    object->_sceneIndex = _objects.size();
+    _objects.emplace_back(object);
+}
+
+void Engine::Unregister(GameObject* object) {
+    size_t i = object->_sceneIndex;
+    assert(i < _objects.size() && _objects[i].get() == object);
+    if (i + 1 != _objects.size()) {
+        std::swap(_objects[i], _objects.back());
+        _objects[i]->_sceneIndex = i;
+    }
+    _objects.pop_back();  // deletes the object and its components
+}
+
+void Engine::RefreshComponent(Component* c) {
+    GameObject* g = c->_gameObject;
+    bool should = g->_isRegistered && g->_activeInHierarchy && c->_enabled && !c->_isDestroyPending;
+    if (should == c->_isLive) return;
+    if (should) {
+        c->_isLive = true;
+        c->_liveSlot = _live.size();
+        _live.push_back(c);
+        if (!c->_isStarted && !c->_isStartQueued) {
+            c->_isStartQueued = true;
+            _startQueue.push_back(c);
+        }
+        c->OnEnable();
+    } else {
+        c->_isLive = false;
+        _live[c->_liveSlot] = nullptr;
+        _liveHasHoles = true;
+        c->OnDisable();
+    }
+}
+
+void Engine::RefreshHierarchy(GameObject* top) {
+    std::vector<GameObject*> nodes;
+    CollectPreOrder(top, nodes);
+    for (GameObject* g : nodes) {
+        if (!g->_isRegistered) continue;
+        // Recomputed from the tree as it is now: an earlier callback may have changed it.
+        bool actual = ComputeActiveInHierarchy(g);
+        if (actual == g->_activeInHierarchy) continue;
+        g->_activeInHierarchy = actual;
+        auto& comps = g->_components;
+        for (size_t i = 0; i < comps.size(); ++i) {
+            Component* c = comps[i].get();
+            if (!actual) {
+                _routines.StopAll(c);
+            } else if (!c->_isAwake) {
+                c->_isAwake = true;
+                c->Awake();
+            }
+            if (g->_activeInHierarchy != actual) break;  // the callback flipped it back
+            RefreshComponent(c);
+        }
+    }
+}
+
+void Engine::QueueDestroy(Object* object, float delaySeconds) {
+    if (delaySeconds > 0) {
+        _delayedDestroys.push_back({Clock::Global().gameTime + delaySeconds, Ref<Object>(object)});
+        return;
+    }
+    if (auto* g = dynamic_cast<GameObject*>(object)) {
+        if (g->_isTemplate) {
+            Log::Warning("Destroy: \"" + g->name + "\" is a template, not a scene object; ignored");
+            return;
+        }
+        if (g->_isDestroyPending) return;
+        g->_isDestroyPending = true;
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (c->_isDestroyPending || !c->_gameObject || c->_gameObject->_isTemplate) return;
+        c->_isDestroyPending = true;
+    } else {
+        return;
+    }
+    _destroyQueue.emplace_back(object);
+}
+
+void Engine::ProcessDestroys() {
+    while (!_destroyQueue.empty()) {
+        _destroyBatch.swap(_destroyQueue);
+        for (auto& ref : _destroyBatch) {
+            Object* o = ref.Get();
+            if (!o) continue;
+            if (auto* g = dynamic_cast<GameObject*>(o)) DestroyObjectTree(g);
+            else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponent(c);
+        }
+        _destroyBatch.clear();
+    }
+}
+
+void Engine::DestroyObjectTree(GameObject* root) {
+    std::vector<GameObject*> done;
+    // Callbacks may add children to a dying object; those die with it, after their own callbacks.
+    for (;;) {
+        std::vector<GameObject*> nodes;
+        CollectPreOrder(root, nodes);
+        std::erase_if(nodes, [&](GameObject* g) { return std::find(done.begin(), done.end(), g) != done.end(); });
+        if (nodes.empty()) break;
+        for (GameObject* g : nodes) {
+            g->_isDestroyPending = true;
+            for (size_t i = 0; i < g->_components.size(); ++i) {
+                Component* c = g->_components[i].get();
+                c->_isDestroyPending = true;
+                _routines.StopAll(c);
+                RefreshComponent(c);
+            }
+        }
+        for (GameObject* g : nodes)
+            for (size_t i = 0; i < g->_components.size(); ++i) {
+                Component* c = g->_components[i].get();
+                if (c->_isAwake) c->OnDestroy();
+                _routines.StopAll(c);  // in case OnDestroy started one
+            }
+        done.insert(done.end(), nodes.begin(), nodes.end());
+    }
+    for (GameObject* g : done)
+        for (auto& m : _modules) m.module->ObjectDestroyed(*g);
+    if (Transform* p = root->_transform._parent) {
+        std::erase(p->_children, &root->_transform);
+        root->_transform._parent = nullptr;
+    }
+    for (GameObject* g : done) {
+        for (auto& c : g->_components)
+            if (c->_isStartQueued) std::erase(_startQueue, c.get());
+        Unregister(g);
+    }
+}
+
+void Engine::DestroyComponent(Component* c) {
+    c->_isDestroyPending = true;
+    _routines.StopAll(c);
+    RefreshComponent(c);
+    if (c->_isAwake) c->OnDestroy();
+    _routines.StopAll(c);
+    if (c->_isStartQueued) std::erase(_startQueue, c);
+    auto& comps = c->_gameObject->_components;
+    auto it = std::find_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; });
+    if (it != comps.end()) comps.erase(it);
+}
+
+void Engine::DestroyAll(bool includePersistent) {
+    // Callbacks during teardown may make new objects; give them a few rounds, then drop the rest.
+    for (int round = 0; round < 8; ++round) {
+        std::vector<Ref<GameObject>> roots;
+        for (auto& g : _objects)
+            if (!g->_transform._parent && (includePersistent || !g->_isPersistent)) roots.emplace_back(g.get());
+        if (roots.empty()) break;
+        for (auto& r : roots)
+            if (GameObject* g = r.Get()) DestroyObjectTree(g);
+        ProcessDestroys();
+    }
+    if (includePersistent) {
+        while (!_objects.empty()) _objects.pop_back();
+        _live.clear();
+        _startQueue.clear();
+    }
+}
+
+void Engine::Adopt(GameObject* root, Transform* parent, bool worldPositionStays) {
+    std::vector<GameObject*> nodes;
+    CollectPreOrder(root, nodes);
+    for (GameObject* g : nodes) {
+        g->_isTemplate = false;
+        Register(g);
+    }
+    if (parent) root->_transform.SetParent(parent, worldPositionStays);
+    RefreshHierarchy(root);
+}
+
+namespace {
+GameObject* CloneNode(const GameObject& src, CloneMap& map, std::vector<std::pair<const Component*, Component*>>& comps) {
+    auto* copy = new GameObject(src.name, true);
+    copy->tag = src.tag;
+    copy->layer = src.layer;
+    GameObject::Internal::SetActiveSelf(*copy, src.activeSelf());
+    copy->transform().SetLocalPosition(src.transform().localPosition());
+    copy->transform().SetLocalRotation(src.transform().localRotation());
+    copy->transform().SetLocalScale(src.transform().localScale());
+    map.map[&src] = copy;
+    for (auto& c : src.components()) {
+        const TypeInfo* info = Registry::Get().FindFor(*c);
+        if (!info || !info->createComponent) {
+            Log::Error("Instantiate: the component type " + std::string(typeid(*c).name()) + " on \"" + src.name +
+                       "\" is not registered, so it is not copied");
+            continue;
+        }
+        std::unique_ptr<Component> nc = info->createComponent();
+        GameObject::Internal::SetComponentEnabled(*nc, c->enabled());
+        map.map[c.get()] = nc.get();
+        comps.emplace_back(c.get(), nc.get());
+        copy->AddComponent(std::move(nc));  // a template: no callbacks
+    }
+    for (Transform* child : src.transform().children()) {
+        GameObject* cc = CloneNode(*child->gameObject(), map, comps);
+        cc->transform().SetParent(&copy->transform(), false);
+    }
+    return copy;
+}
+}  // namespace
+
+GameObject* CloneTree(const GameObject& original) {
+    CloneMap map;
+    std::vector<std::pair<const Component*, Component*>> comps;
+    GameObject* copy = CloneNode(original, map, comps);
+    for (auto& [src, dst] : comps) Registry::Get().FindFor(*src)->CopyFields(src, dst, map);
+    return copy;
+}
+
+// ---- Scenes ----
+
+void Engine::LoadScene(std::string name) { _pendingScene = std::move(name); }
+
+std::vector<LoadIssue> Engine::LoadSceneNow(const std::string& name) {
+    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<LoadIssue> issues;
+    if (!_assets->BuildScene(name, roots, issues)) {
+        Log::Error("scene \"" + name + "\" was not loaded; the current scene stays:");
+        for (auto& i : issues) Log::Error("  " + i.ToString());
+        return issues;
+    }
+    for (auto& m : _modules) m.module->SceneUnloading();
+    DestroyAll(false);
+    _sceneName = name;
+    for (auto& r : roots) Adopt(r.release(), nullptr, false);
+    for (auto& m : _modules) m.module->SceneLoaded(name);
+    Log::Info("scene \"" + name + "\" loaded");
+    return {};
+}
+
+}  // namespace sb

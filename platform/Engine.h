@@ -1,0 +1,145 @@
+// The engine: owns the scene objects, the clock, the routines and the facility modules, and runs the
+// frame in the documented order (docs/architecture.md, "One frame"):
+//   1 modules' BeginFrame (input)
+//   2 fixed steps: FixedUpdate of every live component, modules' FixedStep (physics, then its events)
+//   3 Start of components that have not had it, then Update; modules' Update (tweens, agents)
+//   4 routines waiting on time, frames or conditions resume
+//   5 LateUpdate; modules' LateUpdate
+//   6 modules' Render (only with a window)
+//   7 routines waiting for the end of the frame resume; deferred destroys, then a pending scene load;
+//     modules' EndFrame
+// One engine exists at a time; Engine::Current() finds it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/Assets.h"
+#include "platform/Routine.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+
+namespace sb {
+
+// A facility that takes part in the frame (physics, navigation, input, audio, tweens, drawing).
+class EngineModule {
+public:
+    virtual ~EngineModule() = default;
+    virtual void BeginFrame() {}
+    virtual void FixedStep(float /*fixedDeltaTime*/) {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void Render() {}
+    virtual void EndFrame() {}
+    // Before the old scene's objects are destroyed, and after the new scene's objects exist.
+    virtual void SceneUnloading() {}
+    virtual void SceneLoaded(const std::string& /*sceneName*/) {}
+    // Each object, just before it is deleted (after its components' OnDestroy).
+    virtual void ObjectDestroyed(GameObject& /*object*/) {}
+};
+
+struct EngineSettings {
+    std::string assetsDir = "assets";
+    uint64_t seed = 1;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineSettings settings = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // Runs one frame that took `unscaledDeltaTime` seconds of real time.
+    void Tick(float unscaledDeltaTime);
+
+    // Loads a scene file ("assets/scenes/NAME.json") at the end of the frame.
+    void LoadScene(std::string name);
+    // Loads at once. On a problem nothing changes and the problems are returned (and logged).
+    std::vector<LoadIssue> LoadSceneNow(const std::string& name);
+    const std::string& activeSceneName() const { return _sceneName; }
+
+    // Application pause (a window minimised, a phone call): OnApplicationPause on live components.
+    void SetApplicationPaused(bool paused);
+    bool isApplicationPaused() const { return _isPaused; }
+
+    AssetDatabase& assets() { return *_assets; }
+    RoutineScheduler& routines() { return _routines; }
+    const EngineSettings& settings() const { return _settings; }
+
+    template <class T>
+    T* AddModule(std::unique_ptr<T> module) {
+        T* raw = module.get();
+        _modules.push_back({typeid(T), std::move(module)});
+        return raw;
+    }
+    template <class T>
+    T* FindModule() const {
+        for (auto& m : _modules)
+            if (m.type == typeid(T)) return static_cast<T*>(m.module.get());
+        return nullptr;
+    }
+
+    // Every live scene object (not templates), in a stable order.
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return _objects; }
+    size_t liveComponentCount() const;
+
+    // ---- used by GameObject, Component and the scene loader ----
+    void Register(GameObject* object);
+    void RefreshHierarchy(GameObject* top);
+    void RefreshComponent(Component* c);
+    void QueueDestroy(Object* object, float delaySeconds);
+    // Makes a detached tree (built as a template) part of the scene and runs its creation callbacks.
+    void Adopt(GameObject* root, Transform* parent, bool worldPositionStays);
+
+private:
+    struct ModuleEntry {
+        std::type_index type;
+        std::unique_ptr<EngineModule> module;
+    };
+    struct DelayedDestroy {
+        double at;
+        Ref<Object> target;
+    };
+
+    void RunStarts();
+    template <class F>
+    void ForEachLive(F&& f);
+    void CompactLive();
+    void ProcessDestroys();
+    void DestroyObjectTree(GameObject* root);
+    void DestroyComponent(Component* c);
+    void Unregister(GameObject* object);
+    void DestroyAll(bool includePersistent);
+
+    EngineSettings _settings;
+    std::unique_ptr<AssetDatabase> _assets;
+    RoutineScheduler _routines;
+    std::vector<ModuleEntry> _modules;
+    std::vector<std::unique_ptr<GameObject>> _objects;
+    std::vector<Component*> _live;
+    std::vector<Component*> _startQueue;
+    std::vector<Ref<Object>> _destroyQueue;
+    std::vector<Ref<Object>> _destroyBatch;
+    std::vector<DelayedDestroy> _delayedDestroys;
+    std::string _sceneName;
+    std::string _pendingScene;
+    int _iterating = 0;
+    bool _liveHasHoles = false;
+    bool _isPaused = false;
+    bool _isShuttingDown = false;
+};
+
+// The scene manager's face for game code.
+class SceneManager {
+public:
+    static void LoadScene(std::string name) { Engine::Current().LoadScene(std::move(name)); }
+    static const std::string& ActiveSceneName() { return Engine::Current().activeSceneName(); }
+};
+
+}  // namespace sb

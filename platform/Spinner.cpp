@@ -1,0 +1,26 @@
+#include "platform/Spinner.h"
+
+#include "platform/Registry.h"
+#include "platform/Time.h"
+
+namespace sb {
+
+void Spinner::Update() {
+    Vector3 step = degreesPerSecond * Time::DeltaTime();
+    transform().Rotate(step);
+    float largest = std::max({std::fabs(step.x), std::fabs(step.y), std::fabs(step.z)});
+    turns += largest / 360.0f;
+    if (GameObject* f = follower.Get()) f->transform().SetPosition(transform().TransformPoint(followOffset));
+}
+
+void RegisterSpinnerTypes() {
+    Registry::Get()
+        .Component<Spinner>("Spinner")
+        .Field("degreesPerSecond", &Spinner::degreesPerSecond)
+        .Field("follower", &Spinner::follower)
+        .Field("followOffset", &Spinner::followOffset)
+        .Field("turns", &Spinner::turns)
+        .Operation("Reverse", &Spinner::Reverse);
+}
+
+}  // namespace sb
