@@ -6,6 +6,7 @@
 #include "platform/Inspect.h"
 #include "platform/Log.h"
 #include "platform/PlatformTypes.h"
+#include "platform/Prefs.h"
 #include "platform/Registry.h"
 
 #ifndef SB_INSTALL_ASSETS
@@ -24,6 +25,10 @@ std::string FindAssetsDir(const CommandLine& c) {
 
 int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
     RegisterAllTypes();
+    Prefs::Open(c.dataDir.empty() ? Prefs::DefaultDataDir() : c.dataDir);
+    struct CloseStore {
+        ~CloseStore() { Prefs::Close(); }
+    } closeStore;
     Engine engine({FindAssetsDir(c), c.seed});
     InstallPlatformModules(engine, {.headless = true});
     std::string scene = c.scene.empty() ? engine.assets().startScene() : c.scene;

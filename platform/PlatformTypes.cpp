@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Spinner.h"
+#include "platform/Wanderer.h"
 
 namespace sb {
 
@@ -10,6 +11,7 @@ void RegisterPlatformTypes() {
     if (done) return;
     done = true;
     RegisterSpinnerTypes();
+    RegisterWandererTypes();
 }
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {

@@ -1,0 +1,185 @@
+// Scene files, templates and their copies, load errors, and whole headless runs.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "EngineFixture.h"
+#include "platform/Spinner.h"
+
+using namespace sb;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RunStreetbound(const std::string& args, int& status) {
+    // Saved settings go to a folder of the test's, never the user's.
+    std::string data = (fs::temp_directory_path() / ("sb-data-" + std::to_string(::getpid()))).string();
+    std::string cmd = std::string(SB_STREETBOUND_EXE) + " --data-dir " + data + " " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    status = WEXITSTATUS(pclose(p));
+    return out;
+}
+
+// An assets folder of its own for each test that writes files.
+struct TempAssets {
+    fs::path dir;
+    TempAssets() {
+        dir = fs::temp_directory_path() / ("sb-assets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(dir / "scenes");
+        fs::create_directories(dir / "templates");
+        fs::copy_file(fs::path(SB_TEST_FIXTURES) / "project.json", dir / "project.json");
+        fs::copy_file(fs::path(SB_TEST_FIXTURES) / "templates/Pair.json", dir / "templates/Pair.json");
+    }
+    ~TempAssets() { fs::remove_all(dir); }
+    void Write(const std::string& rel, const std::string& text) const { std::ofstream(dir / rel) << text; }
+    static inline int counter = 0;
+};
+
+}  // namespace
+
+class SceneFiles : public sbtest::EngineTest {};
+
+TEST_F(SceneFiles, ATemplateInstanceKeepsItsInnerReferencesAndTakesOverrides) {
+    ASSERT_TRUE(engine->LoadSceneNow("Good").empty());
+    GameObject* pair = GameObject::Find("PairA");
+    GameObject* moon = GameObject::Find("PairA/Moon");
+    ASSERT_TRUE(pair && moon);
+    auto* outer = pair->GetComponent<Spinner>();
+    auto* inner = moon->GetComponent<Spinner>();
+    EXPECT_EQ(outer->follower.Get(), moon);
+    EXPECT_EQ(inner->follower.Get(), pair);
+    EXPECT_EQ(outer->degreesPerSecond, (Vector3{0, 45, 0})) << "the scene's value overrides the template's";
+    EXPECT_EQ(pair->transform().position(), (Vector3{5, 0, 0}));
+    GameObject* sun = GameObject::FindWithTag("Star");
+    ASSERT_TRUE(sun);
+    EXPECT_EQ(sun->layer, 8);
+}
+
+TEST_F(SceneFiles, CopiesRemapReferencesInsideAndKeepThoseOutside) {
+    std::vector<LoadIssue> issues;
+    GameObject* tpl = engine->assets().LoadTemplate("templates/Pair.json", issues);
+    ASSERT_TRUE(tpl) << (issues.empty() ? "" : issues[0].ToString());
+    GameObject* outside = GameObject::Create("Outside");
+    tpl->transform().Find("Moon")->gameObject()->GetComponent<Spinner>()->follower = outside;
+
+    GameObject* a = Instantiate(*tpl);
+    GameObject* b = Instantiate(*tpl, Vector3{3, 0, 0}, Quaternion::identity());
+    for (GameObject* copy : {a, b}) {
+        GameObject* moon = copy->transform().Find("Moon")->gameObject();
+        EXPECT_EQ(copy->GetComponent<Spinner>()->follower.Get(), moon);
+        EXPECT_EQ(moon->GetComponent<Spinner>()->follower.Get(), outside) << "a reference out of the tree is kept";
+        EXPECT_FALSE(copy->isTemplate());
+        EXPECT_TRUE(copy->activeInHierarchy());
+    }
+    EXPECT_NE(a->transform().Find("Moon"), b->transform().Find("Moon"));
+    EXPECT_EQ(b->transform().position(), (Vector3{3, 0, 0}));
+    Frames(1);
+    EXPECT_GT(a->GetComponent<Spinner>()->turns, 0) << "copies get frame callbacks; the template does not";
+    EXPECT_EQ(tpl->GetComponent<Spinner>()->turns, 0);
+}
+
+TEST_F(SceneFiles, ProblemsNameTheFileTheObjectAndTheField) {
+    struct Row {
+        const char* what;
+        const char* sceneText;
+        const char* object;    // expected object path in the first problem
+        const char* field;     // expected field
+        const char* message;   // a part of the message
+    };
+    const Row rows[] = {
+        {"malformed JSON", R"({"kind": "scene", "objects": [ )", "", "", "malformed JSON"},
+        {"not a scene", R"({"kind": "template", "root": {}})", "", "kind", "scene"},
+        {"unknown component", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Nope"}]}]})", "A", "components", "unknown component type \"Nope\""},
+        {"field of the wrong type", R"({"kind":"scene","objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Spinner","degreesPerSecond":"fast"}]}]}]})", "A/B", "Spinner.degreesPerSecond", "Vector3"},
+        {"unknown field", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Spinner","speed":3}]}]})", "A", "Spinner.speed", "no field \"speed\""},
+        {"missing reference", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Spinner","follower":"B/C"}]}]})", "A", "Spinner.follower", "no object at path \"B/C\""},
+        {"unknown layer", R"({"kind":"scene","objects":[{"name":"A","layer":"Lava"}]})", "A", "layer", "unknown layer \"Lava\""},
+        {"missing template", R"({"kind":"scene","objects":[{"name":"A","template":"templates/None.json"}]})", "A", "template", "could not be loaded"},
+        {"an integer field given a fraction", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Wanderer","legs":1.5}]}]})", "A", "Wanderer.legs", "integer"},
+        {"unknown object key", R"({"kind":"scene","objects":[{"name":"A","colour":"red"}]})", "A", "colour", "unknown key"},
+    };
+    for (const Row& r : rows) {
+        TearDown();
+        TempAssets assets;
+        assets.Write("scenes/Before.json", R"({"kind":"scene","objects":[{"name":"Keep"}]})");
+        assets.Write("scenes/Bad.json", r.sceneText);
+        RegisterPlatformTypes();
+        engine = std::make_unique<Engine>(EngineSettings{assets.dir.string(), 1});
+        ASSERT_TRUE(engine->LoadSceneNow("Before").empty());
+        auto issues = engine->LoadSceneNow("Bad");
+        ASSERT_FALSE(issues.empty()) << r.what;
+        const LoadIssue& i = issues.front();
+        EXPECT_EQ(i.file, "scenes/Bad.json") << r.what;
+        EXPECT_EQ(i.object, r.object) << r.what;
+        EXPECT_EQ(i.field, r.field) << r.what;
+        EXPECT_NE(i.message.find(r.message), std::string::npos) << r.what << ": " << i.ToString();
+        EXPECT_TRUE(GameObject::Find("Keep")) << r.what << ": a failed load leaves the current scene";
+        EXPECT_EQ(engine->objects().size(), 1u) << r.what << ": nothing of the bad file runs";
+        engine.reset();
+    }
+    SetUp();
+}
+
+TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
+    EXPECT_EQ(engine->assets().Resolve("../secret.json"), "");
+    EXPECT_EQ(engine->assets().Resolve("/etc/passwd"), "");
+    EXPECT_EQ(engine->assets().Resolve("scenes/../../x.json"), "");
+    EXPECT_NE(engine->assets().Resolve("scenes/Good.json"), "");
+    EXPECT_FALSE(engine->LoadSceneNow("../scenes/Good").empty());
+}
+
+TEST(AssetCheck, TheShippedAssetsAndTheFixturesAreClean) {
+    RegisterPlatformTypes();
+    for (const std::string& dir : {std::string(SB_TEST_FIXTURES), std::string(SB_SOURCE_DIR) + "/assets"}) {
+        AssetDatabase db(dir);
+        auto issues = db.CheckAll();
+        for (auto& i : issues) ADD_FAILURE() << i.ToString();
+    }
+}
+
+TEST(AssetCheck, TheCommandLineReportsProblemsAndFails) {
+    TempAssets assets;
+    assets.Write("scenes/Bad.json", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Nope"}]}]})");
+    int status = 0;
+    RunStreetbound("--check-assets --assets " + assets.dir.string(), status);
+    EXPECT_NE(status, 0);
+    RunStreetbound("--check-assets --assets " + std::string(SB_TEST_FIXTURES), status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(HeadlessRun, TheSameSceneAndSeedGiveTheSameResult) {
+    const std::string args = "--headless --assets " + std::string(SB_SOURCE_DIR) +
+                             "/assets --scene Tiny --frames 300 --dt 0.0166667 --inspect Walker.position "
+                             "--inspect Walker.Wanderer.legs --inspect Turntable.Spinner.turns";
+    int s1 = -1, s2 = -1, s3 = -1;
+    std::string first = RunStreetbound(args + " --seed 5", s1);
+    std::string second = RunStreetbound(args + " --seed 5", s2);
+    std::string other = RunStreetbound(args + " --seed 6", s3);
+    EXPECT_EQ(s1, 0);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, other) << "the walker's path comes from the seed";
+    auto j = nlohmann::json::parse(first);
+    EXPECT_NEAR(j["Turntable.Spinner.turns"].get<double>(), 300 * 0.0166667 * 90 / 360, 1e-3);
+    EXPECT_GT(j["Walker.Wanderer.legs"].get<int>(), 0);
+}
+
+TEST(HeadlessRun, BadOptionsAndInspectionsFailClearly) {
+    int status = 0;
+    RunStreetbound("--headless", status);
+    EXPECT_NE(status, 0) << "--headless needs --frames";
+    RunStreetbound("--frames -3", status);
+    EXPECT_NE(status, 0);
+    std::string out = RunStreetbound("--headless --frames 1 --assets " + std::string(SB_SOURCE_DIR) +
+                                         "/assets --scene Tiny --inspect Nobody.position",
+                                     status);
+    EXPECT_NE(status, 0);
+    RunStreetbound("--headless --frames 1 --assets " + std::string(SB_SOURCE_DIR) + "/assets --scene Missing", status);
+    EXPECT_NE(status, 0);
+}
