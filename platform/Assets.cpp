@@ -142,6 +142,7 @@ DataAsset* AssetDatabase::LoadData(std::string_view path, std::vector<LoadIssue>
     LoadContext ctx(*this, key, issues);
     info->ReadFields(raw, *j, ctx, {"kind", "type"});
     ctx.RunDeferred();
+    if (issues.size() == before) raw->OnAfterLoad(ctx);
     if (issues.size() != before) {
         _data.erase(key);
         return nullptr;

@@ -28,12 +28,17 @@ namespace sb {
 
 using Json = nlohmann::json;
 class AssetDatabase;
+class LoadContext;
 
 // Records loaded once per run from a file under assets/ and shared by reference (items, inventories,
 // animation controllers, sound recipes). They live as long as the asset database.
 class DataAsset : public Object {
 public:
     std::string assetPath;  // relative to the assets folder
+
+    // Once, after the fields are read and references resolved: derived data (lookups, synthesised
+    // samples) and checks that span fields. Problems go to ctx.Error and fail the load.
+    virtual void OnAfterLoad(LoadContext& /*ctx*/) {}
 };
 
 // One problem found while loading a file: where it is and what is wrong.
