@@ -17,6 +17,13 @@ GameObject* FindObjectByPath(std::string_view path) {
 }
 
 namespace {
+// Joined piece by piece: GCC 12 misreports string concatenation here as an overlapping copy.
+std::string Message(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (auto p : parts) s.append(p);
+    return s;
+}
+
 Json Builtin(const GameObject& g, std::string_view field, bool& found) {
     found = true;
     const Transform& t = g.transform();
@@ -39,13 +46,13 @@ Json InspectField(std::string_view spec, std::string& error) {
     size_t lastSlash = spec.rfind('/');
     size_t dot = spec.find('.', lastSlash == std::string_view::npos ? 0 : lastSlash);
     if (dot == std::string_view::npos) {
-        error = "\"" + std::string(spec) + "\" is not PATH.field";
+        error = Message({"\"", spec, "\" is not PATH.field"});
         return nullptr;
     }
     std::string_view path = spec.substr(0, dot), rest = spec.substr(dot + 1);
     GameObject* g = FindObjectByPath(path);
     if (!g) {
-        error = "no object at \"" + std::string(path) + "\"";
+        error = Message({"no object at \"", path, "\""});
         return nullptr;
     }
     bool found = false;
@@ -59,7 +66,7 @@ Json InspectField(std::string_view spec, std::string& error) {
         if (!info || (!typeName.empty() && info->name != typeName)) continue;
         if (const FieldInfo* f = info->FindField(field)) return f->write(static_cast<const void*>(c.get()));
     }
-    error = "\"" + std::string(path) + "\" has no field \"" + std::string(rest) + "\"";
+    error = Message({"\"", path, "\" has no field \"", rest, "\""});
     return nullptr;
 }
 
