@@ -1,6 +1,7 @@
 #include "platform/PlatformTypes.h"
 
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Spinner.h"
 #include "platform/Wanderer.h"
 
@@ -11,10 +12,12 @@ void RegisterPlatformTypes() {
     if (done) return;
     done = true;
     RegisterSpinnerTypes();
+    RegisterInputTypes();
     RegisterWandererTypes();
 }
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
+    engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
     (void)engine;
     (void)options;
 }
