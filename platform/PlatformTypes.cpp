@@ -3,6 +3,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Spinner.h"
+#include "platform/Tween.h"
 #include "platform/Wanderer.h"
 
 namespace sb {
@@ -18,6 +19,7 @@ void RegisterPlatformTypes() {
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
     engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
+    engine.AddModule(std::make_unique<TweenRunner>());
     (void)engine;
     (void)options;
 }
