@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/Presentation.h"
 #include "platform/Spinner.h"
 #include "platform/Tween.h"
 #include "platform/Wanderer.h"
@@ -13,6 +14,7 @@ void RegisterPlatformTypes() {
     if (done) return;
     done = true;
     RegisterSpinnerTypes();
+    RegisterPresentationTypes();
     RegisterInputTypes();
     RegisterWandererTypes();
 }
