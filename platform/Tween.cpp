@@ -415,11 +415,11 @@ void Write(TweenSlot& s, float t) {
 
 void WriteLoopEnd(TweenSlot& s, int64_t loop) { Write(s, s.IsForward(loop) ? 1.0f : 0.0f); }
 
-// Final value, then the completion call. The slot is dead before game code sees it.
+// Final value, then the completion call. The slot is dead before game code sees it, so a setter or
+// callback that kills or completes it again does nothing.
 void Finish(TweenSlot& s, int64_t lastLoop) {
-    WriteLoopEnd(s, lastLoop);
-    if (s.state != SlotState::Active) return;  // killed by its own setter
     MarkDead(s);
+    WriteLoopEnd(s, lastLoop);
     if (!s.onComplete) return;
     std::function<void()> call = std::move(s.onComplete);
     s.onComplete = nullptr;
