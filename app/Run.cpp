@@ -8,6 +8,8 @@
 #include "platform/PlatformTypes.h"
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
+#include "player/PlayerTypes.h"
+#include "platform/Scenario.h"
 
 #ifndef SB_INSTALL_ASSETS
 #define SB_INSTALL_ASSETS "/usr/local/share/streetbound/assets"
@@ -15,7 +17,10 @@
 
 namespace sb {
 
-void RegisterAllTypes() { RegisterPlatformTypes(); }
+void RegisterAllTypes() {
+    RegisterPlatformTypes();
+    RegisterPlayerTypes();
+}
 
 std::string FindAssetsDir(const CommandLine& c) {
     if (!c.assetsDir.empty()) return c.assetsDir;
@@ -31,15 +36,33 @@ int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
     } closeStore;
     Engine engine({FindAssetsDir(c), c.seed});
     InstallPlatformModules(engine, {.headless = true});
+    // Before the scene loads, so the trace has that load too.
+    ScenarioPlayer* scenario = nullptr;
+    if (!c.script.empty() || !c.trace.empty()) {
+        std::string error;
+        scenario = InstallScenario(engine, {c.script, c.trace, &out}, error);
+        if (!scenario) {
+            err << "streetbound: " << error << "\n";
+            return 2;
+        }
+    }
     std::string scene = c.scene.empty() ? engine.assets().startScene() : c.scene;
     if (!engine.LoadSceneNow(scene).empty()) {
         err << "streetbound: cannot run scene \"" << scene << "\"\n";
         return 2;
     }
-    for (int i = 0; i < c.frames; ++i) engine.Tick(c.dt);
-    if (c.inspect.empty()) return 0;
-    Json result = Json::object();
+    int64_t frames = c.frames >= 0 ? c.frames : (scenario ? scenario->lastFrame() : 0);
+    for (int64_t i = 0; i < frames; ++i) engine.Tick(c.dt);
     int status = 0;
+    if (scenario) {
+        scenario->Finish();
+        if (scenario->errorCount() > 0) {
+            err << "streetbound: the script met " << scenario->errorCount() << " problem(s); see the trace\n";
+            status = 4;
+        }
+    }
+    if (c.inspect.empty()) return status;
+    Json result = Json::object();
     for (const auto& spec : c.inspect) {
         std::string error;
         Json v = InspectField(spec, error);
