@@ -1,5 +1,6 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/Animation.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Presentation.h"
@@ -13,6 +14,7 @@ void RegisterPlatformTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    RegisterAnimationTypes();
     RegisterSpinnerTypes();
     RegisterPresentationTypes();
     RegisterInputTypes();
@@ -21,6 +23,7 @@ void RegisterPlatformTypes() {
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
     engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
+    engine.AddModule(std::make_unique<AnimationSystem>());
     engine.AddModule(std::make_unique<TweenRunner>());
     (void)engine;
     (void)options;
