@@ -63,14 +63,14 @@ int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
     }
     if (c.inspect.empty()) return status;
     Json result = Json::object();
-    for (const auto& spec : c.inspect) {
+    for (const auto& query : c.inspect) {
         std::string error;
-        Json v = InspectField(spec, error);
+        Json v = InspectField(query, error);
         if (!error.empty()) {
-            err << "streetbound: --inspect " << spec << ": " << error << "\n";
+            err << "streetbound: --inspect " << query << ": " << error << "\n";
             status = 3;
         }
-        result[spec] = v;
+        result[query] = v;
     }
     out << result.dump() << "\n";
     return status;

@@ -42,14 +42,14 @@ Json Builtin(const GameObject& g, std::string_view field, bool& found) {
 }
 }  // namespace
 
-Json InspectField(std::string_view spec, std::string& error) {
-    size_t lastSlash = spec.rfind('/');
-    size_t dot = spec.find('.', lastSlash == std::string_view::npos ? 0 : lastSlash);
+Json InspectField(std::string_view query, std::string& error) {
+    size_t lastSlash = query.rfind('/');
+    size_t dot = query.find('.', lastSlash == std::string_view::npos ? 0 : lastSlash);
     if (dot == std::string_view::npos) {
-        error = Message({"\"", spec, "\" is not PATH.field"});
+        error = Message({"\"", query, "\" is not PATH.field"});
         return nullptr;
     }
-    std::string_view path = spec.substr(0, dot), rest = spec.substr(dot + 1);
+    std::string_view path = query.substr(0, dot), rest = query.substr(dot + 1);
     GameObject* g = FindObjectByPath(path);
     if (!g) {
         error = Message({"no object at \"", path, "\""});

@@ -18,6 +18,6 @@ class GameObject;
 GameObject* FindObjectByPath(std::string_view path);
 
 // The value, or a JSON null with `error` set.
-nlohmann::json InspectField(std::string_view spec, std::string& error);
+nlohmann::json InspectField(std::string_view query, std::string& error);
 
 }  // namespace sb

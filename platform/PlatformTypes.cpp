@@ -1,11 +1,11 @@
 #include "platform/PlatformTypes.h"
 
-#include "platform/Animation.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Presentation.h"
 #include "platform/Spinner.h"
 #include "platform/Tween.h"
+#include "platform/UI.h"
 #include "platform/Wanderer.h"
 
 namespace sb {
@@ -14,17 +14,17 @@ void RegisterPlatformTypes() {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterAnimationTypes();
     RegisterSpinnerTypes();
     RegisterPresentationTypes();
     RegisterInputTypes();
     RegisterWandererTypes();
+    RegisterUITypes();
 }
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
     engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
-    engine.AddModule(std::make_unique<AnimationSystem>());
     engine.AddModule(std::make_unique<TweenRunner>());
+    engine.AddModule(std::make_unique<UISystem>());
     (void)engine;
     (void)options;
 }

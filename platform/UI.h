@@ -73,9 +73,11 @@ public:
     Canvas() : UIBehaviour(Kind::Canvas) {}
     // Pixels per canvas unit; a nested canvas answers with its root canvas's.
     float scaleFactor() const;
-    // The top-most enabled canvas at or above this one.
+    // The top-most canvas at or above this one.
     const Canvas* rootCanvas() const;
     bool isRootCanvas() const { return rootCanvas() == this; }
+    // Active, enabled, and no canvas above it disabled: a disabled canvas hides every canvas below.
+    bool isShown() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -95,7 +97,7 @@ public:
     Rect rect() const;
     // The pivot point in screen pixels (where mainstream engines put the widget's world position).
     Vector2 screenPosition() const;
-    // The nearest enabled canvas at or above this object, or nullptr.
+    // The nearest canvas at or above this object, or nullptr.
     const Canvas* canvas() const;
 };
 
