@@ -498,7 +498,8 @@ NewTween Make(Channel channel, const Object* target, float duration, bool hasSet
     } else {
         index = static_cast<uint32_t>(m.slots.size());
         m.slots.emplace_back();
-        m.freeList.reserve(m.slots.size());
+        // Releasing a slot must not allocate in the frame, so the free list can always hold them all.
+        if (m.freeList.capacity() < m.slots.size()) m.freeList.reserve(m.slots.size() * 2);
     }
     TweenSlot& s = m.slots[index];
     s.state = SlotState::Active;
@@ -899,7 +900,8 @@ TweenHandle Tween::ShakePosition(Transform& t, float duration, float strength, i
 }
 TweenHandle Tween::ShakePosition(Transform& t, float duration, Vector3 strength, int vibrato, float randomness,
                                  bool snapping, bool fadeOut) {
-    return TweenHandle(ShakeOn(Channel::PathLocalPosition, t, duration, strength, vibrato, randomness, snapping, fadeOut));
+    return TweenHandle(
+        ShakeOn(Channel::PathLocalPosition, t, duration, strength, vibrato, randomness, snapping, fadeOut));
 }
 TweenHandle Tween::ShakeRotation(Transform& t, float duration, float strength, int vibrato, float randomness,
                                  bool fadeOut) {

@@ -161,9 +161,12 @@ public:
                             std::function<void(float)> setter, float to, float duration);
 
     // Any value through a getter (read at the start) and a setter.
-    static TweenHandle To(std::function<float()> getter, std::function<void(float)> setter, float to, float duration);
-    static TweenHandle To(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 to, float duration);
-    static TweenHandle To(std::function<Color()> getter, std::function<void(Color)> setter, Color to, float duration);
+    static TweenHandle To(std::function<float()> getter, std::function<void(float)> setter, float to,
+                          float duration);
+    static TweenHandle To(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 to,
+                          float duration);
+    static TweenHandle To(std::function<Color()> getter, std::function<void(Color)> setter, Color to,
+                          float duration);
     // From a given value, no getter needed.
     static TweenHandle To(std::function<void(float)> setter, float from, float to, float duration);
     static TweenHandle To(std::function<void(Vector3)> setter, Vector3 from, Vector3 to, float duration);
