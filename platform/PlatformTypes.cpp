@@ -6,7 +6,6 @@
 #include "platform/Spinner.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
-#include "platform/UI.h"
 #include "platform/Wanderer.h"
 
 namespace sb {
@@ -20,13 +19,11 @@ void RegisterPlatformTypes() {
     RegisterInputTypes();
     RegisterWandererTypes();
     RegisterUITypes();
-    RegisterUITypes();
 }
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
     engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
     engine.AddModule(std::make_unique<TweenRunner>());
-    engine.AddModule(std::make_unique<UISystem>());
     engine.AddModule(std::make_unique<UISystem>());
     (void)engine;
     (void)options;
