@@ -9,6 +9,10 @@
 // real time. It counts from the frame after the one it was made in, like a timed wait, so a 0.1 s tween
 // made before five 0.02 s frames ends on the fifth. The start value is read when the delay is over (the
 // first frame the tween moves), unless From() gave it; a delay is waited once, not before every loop.
+// A duration of 0 writes the end value on that first frame. The ease is kDefaultEase until SetEase.
+//
+// Setters and completion calls may make, kill and complete tweens, their own included; tweens made
+// while the runner walks them start on the next frame.
 //
 // Liveness. Every tween may have a target object (a transform's game object, or SetTarget). When the
 // target is destroyed the tween ends silently: no further writes, no completion call, even when killed

@@ -394,8 +394,7 @@ TEST_F(Tweens, GenericVectorAndColourValues) {
 namespace {
 
 // The local positions a shake passes through, one per frame.
-std::vector<Vector3> ShakeTrace(Transform& t, sbtest::EngineTest& test, Vector3 strength, int frames) {
-    (void)test;
+std::vector<Vector3> ShakeTrace(Transform& t, Vector3 strength, int frames) {
     std::vector<Vector3> trace;
     Tween::ShakePosition(t, 0.5f, strength, 10, 90, false, true);
     for (int i = 0; i < frames; ++i) {
@@ -411,7 +410,7 @@ TEST_F(Tweens, ShakesStayWithinTheirStrengthEndOnTheStartAndRepeatFromTheSeed) {
     Transform& t = MakeObject();
     const Vector3 start{1, 2, 3};
     t.SetLocalPosition(start);
-    std::vector<Vector3> first = ShakeTrace(t, *this, Vector3(1, 1, 0), 30);
+    std::vector<Vector3> first = ShakeTrace(t, Vector3(1, 1, 0), 30);
     float farthest = 0;
     for (const Vector3& p : first) {
         EXPECT_EQ(p.z, start.z);  // a zero strength keeps that axis still
@@ -426,7 +425,7 @@ TEST_F(Tweens, ShakesStayWithinTheirStrengthEndOnTheStartAndRepeatFromTheSeed) {
     SetUp();
     Transform& again = MakeObject();
     again.SetLocalPosition(start);
-    EXPECT_EQ(ShakeTrace(again, *this, Vector3(1, 1, 0), 30), first);
+    EXPECT_EQ(ShakeTrace(again, Vector3(1, 1, 0), 30), first);
 
     // The game's badge shake: a short one with one swing per second still moves and comes back.
     Transform& badge = MakeObject("Badge");
