@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/Time.h"
 
@@ -35,10 +36,24 @@ struct Parts {
     VerticalLayoutGroup* stack = nullptr;
 };
 
+// The UI behaviour a component is, or nullptr. The layout pass asks this of every component every
+// frame and dynamic_cast dominated it (libstdc++ compares type names by strcmp), so the engine's own
+// UI types are first recognised by the address of their type_info; anything else (a type derived from
+// them, or type_info objects that are not unique) falls back to the cast.
+UIBehaviour* AsUI(Component* c) {
+    static const std::type_info* const known[] = {&typeid(RectTransform), &typeid(Image), &typeid(Text), &typeid(Button),
+                                                  &typeid(Slider), &typeid(Canvas), &typeid(ScrollRect), &typeid(PointerArea),
+                                                  &typeid(CanvasGroup), &typeid(RectMask), &typeid(VerticalLayoutGroup)};
+    const std::type_info* t = &typeid(*c);
+    for (const std::type_info* k : known)
+        if (t == k) return static_cast<UIBehaviour*>(c);
+    return dynamic_cast<UIBehaviour*>(c);
+}
+
 Parts Scan(const GameObject& g) {
     Parts p;
     for (const auto& c : g.components()) {
-        auto* u = dynamic_cast<UIBehaviour*>(c.get());
+        UIBehaviour* u = AsUI(c.get());
         if (!u) continue;
         using K = UIBehaviour::Kind;
         // A RectTransform places the object whether or not it is enabled, as mainstream engines do.
@@ -611,9 +626,11 @@ struct UISystem::Impl {
             const Canvas* c = canvases[i];
             if ((c->overrideSorting || c->isRootCanvas()) && c->isShown()) batches.push_back({c, i});
         }
-        std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
-            return a.canvas->sortingOrder < b.canvas->sortingOrder;
-        });
+        // Insertion sort: stable, in place (std::stable_sort would allocate every frame), and there
+        // are only a handful of canvases.
+        for (size_t i = 1; i < batches.size(); ++i)
+            for (size_t j = i; j > 0 && batches[j].canvas->sortingOrder < batches[j - 1].canvas->sortingOrder; --j)
+                std::swap(batches[j], batches[j - 1]);
         for (const Batch& b : batches) {
             GameObject& g = *b.canvas->gameObject();
             Parts p = Scan(g);
