@@ -131,7 +131,10 @@ Node ChildNode(const Node& parent, const GameObject& g, const Parts& p) {
         Vector2 a0 = parent.r.min() + Mul(parent.r.size(), rt->anchorMin);
         Vector2 a1 = parent.r.min() + Mul(parent.r.size(), rt->anchorMax);
         Vector2 size = (a1 - a0) + rt->sizeDelta * s;
-        Vector2 pivotPos = a0 + Mul(a1 - a0, rt->pivot) + rt->anchoredPosition * s;
+        // The Transform's local position adds to anchoredPosition, so Transform tweens (moves,
+        // shakes, punches) move widgets as they would in a mainstream engine.
+        Vector3 lp = g.transform().localPosition();
+        Vector2 pivotPos = a0 + Mul(a1 - a0, rt->pivot) + (rt->anchoredPosition + Vector2{lp.x, lp.y}) * s;
         Vector2 lo = pivotPos - Mul(size, rt->pivot);
         n.r = Rect(lo.x, lo.y, size.x, size.y);
         Vector3 ls = g.transform().localScale();
@@ -197,6 +200,8 @@ Line NextLine(std::string_view s, size_t begin, float wrapWidth, float scale, bo
         size_t at = i;
         uint32_t cp = DecodeUtf8(s, i);
         if (cp == '\n') return {at, i, inked};
+        if (cp < ' ' && cp != '\t') continue;  // other control characters take no room
+        if (cp == '\t') cp = ' ';
         float advance = font.Glyph(cp, bold).advance * scale;
         if (cp == ' ') {
             hasBreak = true;
@@ -247,7 +252,9 @@ uint32_t LayoutText(const Text& t, const Rect& w, const Node& n, std::vector<UIG
         x = std::round(x);
         float y = std::round(baseline);
         for (size_t i = at; i < line.end;) {
-            const FontGlyph& g = font.Glyph(DecodeUtf8(s, i), t.bold);
+            uint32_t cp = DecodeUtf8(s, i);
+            if (cp < ' ' && cp != '\t') continue;
+            const FontGlyph& g = font.Glyph(cp == '\t' ? ' ' : cp, t.bold);
             if (g.x1 > g.x0 && g.y1 > g.y0) {
                 out.push_back({Rect::MinMax(x + g.x0 * sx, y + g.y0 * sy, x + g.x1 * sx, y + g.y1 * sy), {g.u0, g.v0}, {g.u1, g.v1}});
                 ++count;

@@ -13,8 +13,9 @@
 //   corners of the anchor box  A0 = P.min + P.size * anchorMin,  A1 = P.min + P.size * anchorMax
 //   size                        (A1 - A0) + sizeDelta * s
 //   pivot point                 A0 + (A1 - A0) * pivot + anchoredPosition * s
-// The object's Transform local scale (x, y) then scales the widget and its subtree about that pivot;
-// the Transform's position and rotation are not used by the layout.
+// The object's Transform local position (x, y) adds to anchoredPosition, in canvas units, so Transform
+// tweens move widgets; its local scale (x, y) then scales the widget and its subtree about the pivot.
+// The Transform's rotation is not used by the layout.
 //
 // Draw order, back to front: canvases by sortingOrder (equal orders by the order they were enabled);
 // inside a canvas, parents before children, siblings in order; on one object its Image before its
@@ -123,7 +124,7 @@ enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCe
 
 class Text : public UIBehaviour {
 public:
-    std::string text;  // UTF-8; '\n' breaks lines
+    std::string text;  // UTF-8; '\n' breaks lines, a tab is a space, other control characters are skipped
     int fontSize = 14; // canvas units, the height of a line without its gap
     Color color{0.196f, 0.196f, 0.196f, 1};
     TextAnchor alignment = TextAnchor::UpperLeft;

@@ -77,8 +77,9 @@ TEST_F(UITest, LayoutPlacesRectanglesFromAnchorsPivotsAndTheCanvasScale) {
         Canvas::ScaleMode mode;
         float match;
         std::vector<Place> chain;  // each a child of the one before
-        int scaledIndex;           // the link whose Transform is scaled (-1 none)
+        int movedIndex;            // the link whose Transform is scaled and moved (-1 none)
         Vector2 scale;
+        Vector2 offset;
         int nestedCanvasIndex;     // the link that also carries a Canvas (-1 none)
         Rect expected;             // of the last link
     };
@@ -89,23 +90,24 @@ TEST_F(UITest, LayoutPlacesRectanglesFromAnchorsPivotsAndTheCanvasScale) {
     const Place inset{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -100}};
     const auto S = Canvas::ScaleMode::ScaleWithScreenSize;
     const std::vector<Case> cases = {
-        {"centre anchor, centre pivot, offset", {1280, 720}, S, 0, {centred}, -1, {}, -1, {600, 355, 100, 50}},
-        {"stretched anchors shrink by sizeDelta", {1280, 720}, S, 0, {stretched}, -1, {}, -1, {10, 20, 1260, 680}},
-        {"top-right anchor and pivot", {1280, 720}, S, 0, {topRight}, -1, {}, -1, {1070, 610, 200, 100}},
-        {"twice the reference: offsets and sizes double", {2560, 1440}, S, 0, {topRight}, -1, {}, -1, {2140, 1220, 400, 200}},
-        {"phone 19.5:9, matched by height: scale 1.5", {2340, 1080}, S, 1, {centred}, -1, {}, -1, {1170 - 75 + 15, 540 - 37.5f + 30, 150, 75}},
+        {"centre anchor, centre pivot, offset", {1280, 720}, S, 0, {centred}, -1, {}, {}, -1, {600, 355, 100, 50}},
+        {"stretched anchors shrink by sizeDelta", {1280, 720}, S, 0, {stretched}, -1, {}, {}, -1, {10, 20, 1260, 680}},
+        {"top-right anchor and pivot", {1280, 720}, S, 0, {topRight}, -1, {}, {}, -1, {1070, 610, 200, 100}},
+        {"twice the reference: offsets and sizes double", {2560, 1440}, S, 0, {topRight}, -1, {}, {}, -1, {2140, 1220, 400, 200}},
+        {"phone 19.5:9, matched by height: scale 1.5", {2340, 1080}, S, 1, {centred}, -1, {}, {}, -1, {1170 - 75 + 15, 540 - 37.5f + 30, 150, 75}},
         // sqrt(2340/1280 * 1080/720) = 1.655955
-        {"phone 19.5:9, half width half height", {2340, 1080}, S, 0.5f, {centred}, -1, {}, -1,
+        {"phone 19.5:9, half width half height", {2340, 1080}, S, 0.5f, {centred}, -1, {}, {}, -1,
          {1170 - 82.7977f + 16.5596f, 540 - 41.3989f + 33.1191f, 165.5955f, 82.7977f}},
-        {"constant pixel size ignores the screen", {2340, 1080}, Canvas::ScaleMode::ConstantPixelSize, 0, {cornerChild}, -1, {}, -1, {10, 10, 20, 20}},
-        {"child inside an inset parent", {1280, 720}, S, 0, {inset, cornerChild}, -1, {}, -1, {60, 60, 20, 20}},
+        {"constant pixel size ignores the screen", {2340, 1080}, Canvas::ScaleMode::ConstantPixelSize, 0, {cornerChild}, -1, {}, {}, -1, {10, 10, 20, 20}},
+        {"child inside an inset parent", {1280, 720}, S, 0, {inset, cornerChild}, -1, {}, {}, -1, {60, 60, 20, 20}},
         {"a scaled parent carries its child about the parent's pivot", {1280, 720}, S, 0,
-         {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {20, 20}}}, 0, {2, 2}, -1,
+         {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {20, 20}}}, 0, {2, 2}, {}, -1,
          {440, 260, 40, 40}},
         {"a nested canvas is laid out in its parent and uses the root's scale", {2560, 1440}, S, 0,
          {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}}, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}},
           {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {10, 10}}},
-         -1, {}, 1, {1180, 620, 20, 20}},
+         -1, {}, {}, 1, {1180, 620, 20, 20}},
+        {"a Transform offset (a shake) moves the widget in canvas units", {2560, 1440}, S, 0, {centred}, 0, {1, 1}, {5, -5}, -1, {1210, 700, 200, 100}},
     };
     for (const Case& c : cases) {
         ui->SetScreenSize(c.screen);
@@ -117,7 +119,10 @@ TEST_F(UITest, LayoutPlacesRectanglesFromAnchorsPivotsAndTheCanvasScale) {
         RectTransform* last = nullptr;
         for (size_t i = 0; i < c.chain.size(); ++i) {
             last = Widget("W" + std::to_string(i), parent, c.chain[i]);
-            if (static_cast<int>(i) == c.scaledIndex) last->transform().SetLocalScale({c.scale.x, c.scale.y, 1});
+            if (static_cast<int>(i) == c.movedIndex) {
+                last->transform().SetLocalScale({c.scale.x, c.scale.y, 1});
+                last->transform().SetLocalPosition({c.offset.x, c.offset.y, 0});
+            }
             if (static_cast<int>(i) == c.nestedCanvasIndex) last->gameObject()->AddComponent<Canvas>()->referenceResolution = {1, 1};
             parent = last;
         }
@@ -564,6 +569,9 @@ TEST_F(UITest, TextWrapsAtSpacesToFitItsWidth) {
     EXPECT_LE(wrapped.x, single.x * 0.6f);
     t.text = "one\ntwo";
     EXPECT_NEAR(t.PreferredSize().y, 2 * single.y, 1e-3f);
+    t.text = "one\r\ntwo\r";  // carriage returns take no room
+    EXPECT_NEAR(t.PreferredSize().y, 2 * single.y, 1e-3f);
+    EXPECT_LT(t.PreferredSize().x, single.x / 2);
     // A word wider than the line is split rather than lost.
     t.text = "abcdefghij";
     Vector2 whole = t.PreferredSize();
