@@ -3,6 +3,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Run.h"
+#ifdef SB_HAS_WINDOW
+#include "frontend/Window.h"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,8 +21,14 @@ int main(int argc, char** argv) {
     }
     if (cl->checkAssets) return sb::CheckAssets(*cl, std::cout, std::cerr);
     if (!cl->headless) {
-        // The window arrives with the frontend; until then a plain run plays the scene headless.
-        std::cerr << "streetbound: no window yet; running the scene headless\n";
+#ifdef SB_HAS_WINDOW
+        int status = sb::RunWindow(*cl);
+        // A picture was asked for: without a window there is none to give.
+        if (status != sb::kNoWindowStatus || !cl->screenshot.empty()) return status;
+        std::cerr << "streetbound: no window; running the scene headless\n";
+#else
+        std::cerr << "streetbound: built without a window; running the scene headless\n";
+#endif
         if (cl->frames < 0) cl->frames = 600;
     }
     return sb::RunHeadless(*cl, std::cout, std::cerr);

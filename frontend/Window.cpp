@@ -1,0 +1,269 @@
+#include "frontend/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+#include "app/Run.h"
+#include "frontend/GlRenderer.h"
+#include "platform/Engine.h"
+#include "platform/Inspect.h"
+#include "platform/Log.h"
+#include "platform/PlatformTypes.h"
+#include "platform/Prefs.h"
+#include "platform/Registry.h"
+#include "platform/Screen.h"
+#include "platform/Time.h"
+#include "platform/UI.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace sb {
+
+// ---- Sinks ----
+
+namespace {
+std::vector<WindowEventSink*>& SinkList() {
+    static std::vector<WindowEventSink*> sinks;
+    return sinks;
+}
+}  // namespace
+
+WindowEventSinkRegistration::WindowEventSinkRegistration(WindowEventSink& sink) { SinkList().push_back(&sink); }
+const std::vector<WindowEventSink*>& WindowEventSinks() { return SinkList(); }
+
+// ---- GlWindow ----
+
+struct GlWindow::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool isSdlStarted = false;
+};
+
+GlWindow::GlWindow() : _impl(std::make_unique<Impl>()) {}
+
+GlWindow::~GlWindow() {
+    if (_impl->context) SDL_GL_DeleteContext(_impl->context);
+    if (_impl->window) SDL_DestroyWindow(_impl->window);
+    if (_impl->isSdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool GlWindow::Open(const WindowOptions& o, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display for a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    _impl->isSdlStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    _impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!_impl->window) {
+        error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    _impl->context = SDL_GL_CreateContext(_impl->window);
+    if (!_impl->context) {
+        error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + "); try LIBGL_ALWAYS_SOFTWARE=1";
+        return false;
+    }
+    SDL_GL_MakeCurrent(_impl->window, _impl->context);
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10) +
+                " is too old; 3.3 is needed (try LIBGL_ALWAYS_SOFTWARE=1)";
+        return false;
+    }
+    // Vsync when the driver has it; the loop paces itself to the target frame rate either way.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    return true;
+}
+
+SDL_Window* GlWindow::sdlWindow() const { return _impl->window; }
+
+void GlWindow::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(_impl->window, &width, &height); }
+
+void GlWindow::SetFullscreen(bool fullscreen) { SDL_SetWindowFullscreen(_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+
+bool GlWindow::isFullscreen() const { return (SDL_GetWindowFlags(_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+void GlWindow::SwapBuffers() { SDL_GL_SwapWindow(_impl->window); }
+
+bool GlWindow::SaveScreenshot(const std::string& path, std::string& error) const {
+    int w = 0, h = 0;
+    DrawableSize(w, h);
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // OpenGL's rows go up from the bottom; a PNG's go down from the top.
+    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i + 3] = 255;
+    stbi_flip_vertically_on_write(1);
+    if (!stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+// ---- The frame loop ----
+
+namespace {
+
+void ApplyDrawableSize(const GlWindow& window) {
+    int w = 0, h = 0;
+    window.DrawableSize(w, h);
+    Screen::SetSize(w, h);
+    if (UISystem* ui = UISystem::Find()) ui->SetScreenSize({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())});
+}
+
+std::string ScreenshotName() {
+    std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    return std::string("streetbound-") + stamp + ".png";
+}
+
+}  // namespace
+
+int RunWindow(const CommandLine& c) {
+    Log::SetVerbose(c.verbose);
+    GlWindow window;
+    std::string error;
+    WindowOptions options;
+    options.width = c.width;
+    options.height = c.height;
+    options.fullscreen = c.fullscreen;
+    if (!window.Open(options, error)) {
+        std::cerr << "streetbound: " << error << "\n";
+        return kNoWindowStatus;
+    }
+
+    RegisterAllTypes();
+    Prefs::Open(c.dataDir.empty() ? Prefs::DefaultDataDir() : c.dataDir);
+    struct CloseStore {
+        ~CloseStore() { Prefs::Close(); }
+    } closeStore;
+    std::string assetsDir = FindAssetsDir(c);
+    Engine engine({assetsDir, c.seed});
+    InstallPlatformModules(engine, {.headless = false});
+    auto* renderer = engine.AddModule(std::make_unique<GlRenderer>(assetsDir));
+    if (!renderer->Initialise(error)) {
+        std::cerr << "streetbound: " << error << "\n";
+        return 70;
+    }
+    ApplyDrawableSize(window);
+    for (WindowEventSink* s : WindowEventSinks()) s->WindowOpened(engine, window.sdlWindow());
+    struct NotifyClosing {
+        ~NotifyClosing() {
+            for (WindowEventSink* s : WindowEventSinks()) s->WindowClosing();
+        }
+    } notifyClosing;
+
+    std::string scene = c.scene.empty() ? engine.assets().startScene() : c.scene;
+    if (!engine.LoadSceneNow(scene).empty()) {
+        std::cerr << "streetbound: cannot run scene \"" << scene << "\"\n";
+        return 2;
+    }
+
+    // A run for a screenshot steps a fixed frame time, so the picture does not depend on the machine.
+    const bool isFixedStep = c.frames >= 0;
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    bool isRunning = true, isMinimised = false, isScreenshotWanted = false;
+    int framesDone = 0;
+    while (isRunning && (c.frames < 0 || framesDone < c.frames)) {
+        SDL_Event e;
+        // While minimised the game is paused: wait for events instead of spinning.
+        bool hasEvent = isMinimised ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
+        while (hasEvent) {
+            for (WindowEventSink* s : WindowEventSinks()) s->HandleEvent(e);
+            if (e.type == SDL_QUIT) {
+                isRunning = false;
+            } else if (e.type == SDL_WINDOWEVENT) {
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (!isMinimised) engine.SetApplicationPaused(true);
+                        isMinimised = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (isMinimised) {
+                            engine.SetApplicationPaused(false);
+                            last = Clock::now();  // the time away is not a frame
+                        }
+                        isMinimised = false;
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: ApplyDrawableSize(window); break;
+                    default: break;
+                }
+            } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                if (e.key.keysym.sym == SDLK_F3) renderer->SetDebugViewOn(!renderer->isDebugViewOn());
+                if (e.key.keysym.sym == SDLK_F12) isScreenshotWanted = true;
+                if (e.key.keysym.sym == SDLK_F11) {
+                    window.SetFullscreen(!window.isFullscreen());
+                    ApplyDrawableSize(window);
+                }
+            }
+            hasEvent = SDL_PollEvent(&e) != 0;
+        }
+        if (!isRunning) break;
+        if (isMinimised) continue;
+
+        auto now = Clock::now();
+        float dt = isFixedStep ? c.dt : std::chrono::duration<float>(now - last).count();
+        last = now;
+        for (WindowEventSink* s : WindowEventSinks()) s->BeginFrame();
+        engine.Tick(dt);  // draws in the engine's Render step
+        ++framesDone;
+
+        bool isLast = c.frames >= 0 && framesDone >= c.frames;
+        if (isLast && !c.screenshot.empty()) {
+            if (!window.SaveScreenshot(c.screenshot, error)) {
+                std::cerr << "streetbound: " << error << "\n";
+                return 1;
+            }
+        }
+        if (isScreenshotWanted) {
+            isScreenshotWanted = false;
+            std::string name = ScreenshotName();
+            if (window.SaveScreenshot(name, error)) std::cerr << "streetbound: saved " << name << "\n";
+            else std::cerr << "streetbound: " << error << "\n";
+        }
+        window.SwapBuffers();
+
+        int target = Time::TargetFrameRate();
+        if (!isFixedStep && target > 0) {
+            auto frameEnd = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+            if (Clock::now() < frameEnd) std::this_thread::sleep_until(frameEnd);
+        }
+    }
+
+    if (c.inspect.empty()) return 0;
+    Json result = Json::object();
+    int status = 0;
+    for (const auto& spec : c.inspect) {
+        std::string inspectError;
+        Json v = InspectField(spec, inspectError);
+        if (!inspectError.empty()) {
+            std::cerr << "streetbound: --inspect " << spec << ": " << inspectError << "\n";
+            status = 3;
+        }
+        result[spec] = v;
+    }
+    std::cout << result.dump() << "\n";
+    return status;
+}
+
+}  // namespace sb

@@ -1,0 +1,170 @@
+// The window as a player sees it: streetbound draws a fixture scene under Xvfb (Mesa's software
+// OpenGL) and saves a screenshot, and the pixels must show each thing at its place and colour.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Picture {
+public:
+    explicit Picture(const std::string& path) {
+        int channels = 0;
+        _pixels = stbi_load(path.c_str(), &_width, &_height, &channels, 3);
+    }
+    ~Picture() { stbi_image_free(_pixels); }
+    bool isLoaded() const { return _pixels != nullptr; }
+    int width() const { return _width; }
+    int height() const { return _height; }
+    // x from the left, y from the top, as the PNG stores rows.
+    Rgb At(int x, int y) const {
+        const unsigned char* p = _pixels + (static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * 3;
+        return {p[0], p[1], p[2]};
+    }
+
+private:
+    unsigned char* _pixels = nullptr;
+    int _width = 0, _height = 0;
+};
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+RunResult RunCommand(const std::string& command) {
+    RunResult r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int s = pclose(p);
+    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return r;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("sb-window-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // The game's own options, with saved settings kept in the test's folder.
+    std::string Game(const std::string& args) const {
+        // Mesa's and the X libraries' one-time allocations are not the game's leaks.
+        return "env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 " + std::string(SB_STREETBOUND_EXE) + " --data-dir " +
+               (dir / "data").string() + " --assets " + SB_FRONTEND_FIXTURES + " " + args;
+    }
+    fs::path dir;
+};
+
+// Where the fixture's camera (at (0, 2, -10), looking along +Z, 60 degrees of vertical view) puts a
+// world point on a 640 x 360 picture: x from the left, y from the top.
+void Project(float x, float y, float z, int& px, int& py) {
+    const float width = 640, height = 360;
+    float t = std::tan(30.0f * 3.14159265f / 180.0f);
+    float depth = z + 10;
+    float nx = x / (depth * t * (width / height)), ny = (y - 2) / (depth * t);
+    px = static_cast<int>(std::lround((nx + 1) * 0.5f * width));
+    py = static_cast<int>(std::lround(height - (ny + 1) * 0.5f * height));
+}
+
+bool IsNear(Rgb c, Rgb want, int tolerance) {
+    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
+}
+
+TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong) {
+    fs::path shot = dir / "shot.png";
+    RunResult run = RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + Game("--size 640x360 --frames 3 --screenshot " + shot.string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    Picture pic(shot.string());
+    ASSERT_TRUE(pic.isLoaded());
+    ASSERT_EQ(pic.width(), 640);
+    ASSERT_EQ(pic.height(), 360);
+
+    int x = 0, y = 0;
+    const Rgb sky{51, 102, 204};  // the camera's solid background, (0.2, 0.4, 0.8)
+    EXPECT_TRUE(IsNear(pic.At(600, 10), sky, 2));
+
+    // The red box, 2 m wide, sits at the origin: its front face spans x -1..1, y 0..2 at z = -1.
+    int left, top, right, bottom;
+    Project(-1, 2, -1, left, top);
+    Project(1, 0, -1, right, bottom);
+    Rgb inside = pic.At(left + 4, bottom - 4);
+    EXPECT_GT(inside.r, 180);
+    EXPECT_LT(inside.g, 40);
+    EXPECT_LT(inside.b, 40);
+    // Just outside its left and lower edges: ground, not box.
+    for (Rgb outside : {pic.At(left - 4, (top + bottom) / 2), pic.At((left + right) / 2, bottom + 4)}) {
+        EXPECT_LT(outside.r, 150);
+        EXPECT_GT(outside.g, outside.r) << "ground colour";
+    }
+
+    // The held item is a green box behind the red one, on the "FPS Arms" layer: the main camera
+    // leaves that layer out and the second camera draws it over everything after clearing depth.
+    Project(0, 1, 2.5f, x, y);
+    EXPECT_TRUE(IsNear(pic.At(x, y), {0, 255, 0}, 3));
+
+    // The line from (2, 4, 5) to (7, 4, 5), half a metre wide and cyan.
+    Project(4.5f, 4, 5, x, y);
+    EXPECT_TRUE(IsNear(pic.At(x, y), {0, 255, 255}, 3));
+    Project(4.5f, 4.6f, 5, x, y);
+    EXPECT_TRUE(IsNear(pic.At(x, y), sky, 2)) << "the line is no wider than it should be";
+
+    // One round particle, 2 m across, at (-8, 6, 10): magenta at its centre, sky beyond its corner.
+    Project(-8, 6, 10, x, y);
+    EXPECT_TRUE(IsNear(pic.At(x, y), {255, 0, 255}, 3));
+    Project(-8.9f, 6.9f, 10, x, y);
+    EXPECT_TRUE(IsNear(pic.At(x, y), sky, 2)) << "a particle is a disc, not a square";
+
+    // The label "STREETBOUND" in white at 20 px from the top-left corner, 40 px high.
+    int white = 0, whiteElsewhere = 0;
+    for (int py = 20; py < 80; ++py)
+        for (int px = 20; px < 420; ++px) {
+            if (IsNear(pic.At(px, py), {255, 255, 255}, 20)) ++white;
+            if (IsNear(pic.At(px + 200, py + 60), {255, 255, 255}, 20)) ++whiteElsewhere;
+        }
+    EXPECT_GT(white, 800) << "the label's letters";
+    EXPECT_EQ(whiteElsewhere, 0);
+
+    // The slider, 300 x 24 px, 20 px above the bottom, centred, at half its value: yellow fill on the
+    // left half of a dark background.
+    EXPECT_TRUE(IsNear(pic.At(175, 328), {255, 217, 0}, 3));
+    EXPECT_TRUE(IsNear(pic.At(315, 328), {255, 217, 0}, 3));
+    EXPECT_TRUE(IsNear(pic.At(325, 328), {38, 38, 38}, 3));
+    EXPECT_TRUE(IsNear(pic.At(465, 328), {38, 38, 38}, 3));
+    EXPECT_FALSE(IsNear(pic.At(175, 312), {255, 217, 0}, 30)) << "nothing above the slider";
+}
+
+TEST_F(WindowTest, WithoutADisplayAScreenshotFailsAndAPlainRunGoesHeadless) {
+    std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
+    RunResult shot = RunCommand(noDisplay + Game("--frames 2 --screenshot " + (dir / "none.png").string()));
+    EXPECT_NE(shot.status, 0);
+    EXPECT_NE(shot.output.find("no display"), std::string::npos) << shot.output;
+    EXPECT_FALSE(fs::exists(dir / "none.png"));
+
+    RunResult plain = RunCommand(noDisplay + Game("--frames 2"));
+    EXPECT_EQ(plain.status, 0) << plain.output;
+    EXPECT_NE(plain.output.find("headless"), std::string::npos) << plain.output;
+}
+
+}  // namespace
