@@ -7,7 +7,7 @@ namespace sb {
 
 const char* UsageText() {
     return "usage: streetbound [options]\n"
-           "  --headless            run without a window or sound (needs --frames)\n"
+           "  --headless            run without a window or sound (needs --frames or --script)\n"
            "  --frames N            run N frames, then exit\n"
            "  --dt S                frame time of a headless run in seconds (default 1/60)\n"
            "  --scene NAME          start in this scene instead of the start scene\n"
@@ -16,8 +16,9 @@ const char* UsageText() {
            "  --assets DIR          where the assets are (default ./assets, else the installed ones)\n"
            "  --inspect PATH.field  print the final value of a field as JSON (repeatable)\n"
            "  --check-assets        check every asset file and exit; non-zero with the problems\n"
-           "  --script FILE         feed timed input from a scenario script\n"
-           "  --trace FILE          write the scenario trace here\n"
+           "  --script FILE         feed timed input from a scenario script (docs/scenario-scripts.md);\n"
+           "                        without --frames the run ends at the script's last frame\n"
+           "  --trace FILE          write the trace (JSON lines) here instead of standard output\n"
            "  --screenshot FILE     save a PNG of the last frame (with --frames)\n"
            "  --size WxH            window size (default 1280x720)\n"
            "  --fullscreen          open the window full screen\n"
@@ -94,8 +95,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             return std::nullopt;
         }
     }
-    if (c.headless && c.frames < 0 && !c.checkAssets && !c.help) {
-        error = "--headless needs --frames N";
+    if (c.headless && c.frames < 0 && c.script.empty() && !c.checkAssets && !c.help) {
+        error = "--headless needs --frames N (or a --script, which runs to its last frame)";
         return std::nullopt;
     }
     return c;

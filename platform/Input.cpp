@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/UI.h"
 
 namespace sb {
 
@@ -44,8 +45,22 @@ struct PointerEvent {
 
 constexpr int kMousePointerId = -1;
 
-// The one place input reaches the UI and the colliders. Both are wired when those facilities exist.
-void SendPointer(const PointerEvent& e) { (void)e; }
+// Unknown axis names already warned about, per run.
+std::vector<std::string>& WarnedAxes() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+// The places input reaches the UI and the colliders.
+void SendPointer(const PointerEvent& e) {
+    UISystem* ui = Engine::HasCurrent() ? UISystem::Find() : nullptr;
+    if (!ui) return;
+    switch (e.kind) {
+        case PointerEvent::Kind::Down: ui->PointerDown(e.id, e.position); break;
+        case PointerEvent::Kind::Move: ui->PointerMove(e.id, e.position); break;
+        case PointerEvent::Kind::Up: ui->PointerUp(e.id, e.position); break;
+    }
+}
 void SendColliderClick(Vector2 screenPosition) { (void)screenPosition; }
 
 }  // namespace
@@ -175,6 +190,26 @@ struct InputSystem::State {
         return true;
     }
 
+    // A finger that taps faster than one phase a frame would fall further behind each frame; its
+    // backlog is kept short by dropping its oldest whole taps (the finger still ends up where it is).
+    static constexpr size_t kMaxCarriedPerFinger = 4;
+    void Carry(const InputEvent& e) {
+        auto mine = [&](const InputEvent& c) { return c.kind == InputEvent::Kind::Touch && c.id == e.id; };
+        auto last = std::find_if(carry.rbegin(), carry.rend(), mine);
+        if (e.phase == TouchPhase::Moved && last != carry.rend() && last->phase == TouchPhase::Moved) {
+            last->position = e.position;  // deltas come from positions, so the steps between add nothing
+            return;
+        }
+        if (static_cast<size_t>(std::count_if(carry.begin(), carry.end(), mine)) >= kMaxCarriedPerFinger) {
+            auto lift = std::find_if(carry.begin(), carry.end(), [&](const InputEvent& c) {
+                return mine(c) && (c.phase == TouchPhase::Ended || c.phase == TouchPhase::Canceled);
+            });
+            auto end = lift == carry.end() ? std::find_if(carry.begin(), carry.end(), mine) + 1 : lift + 1;
+            carry.erase(std::remove_if(carry.begin(), end, mine), end);
+        }
+        carry.push_back(e);
+    }
+
     void ReleaseAll(InputDevice device) {
         if (device == InputDevice::Mouse && (holders[static_cast<size_t>(KeyCode::Mouse0)] & (1u << static_cast<unsigned>(device))))
             AddPointer(PointerEvent::Kind::Up, kMousePointerId, pointer);
@@ -213,7 +248,7 @@ struct InputSystem::State {
                 AddPointer(PointerEvent::Kind::Move, kMousePointerId, e.position);
                 break;
             case InputEvent::Kind::Touch:
-                if (!ApplyTouch(e)) carry.push_back(e);
+                if (!ApplyTouch(e)) Carry(e);
                 break;
             case InputEvent::Kind::AxisLevel:
                 levels[static_cast<size_t>(e.device)][static_cast<size_t>(e.axis)] = e.value;
@@ -280,6 +315,7 @@ InputSystem::InputSystem() : _state(std::make_unique<State>()) {
     Input::multiTouchEnabled = true;
     Cursor::lockState = CursorLockMode::None;
     Cursor::visible = true;
+    WarnedAxes().clear();
 }
 
 InputSystem::~InputSystem() {
@@ -412,10 +448,6 @@ std::span<const Touch> InputSystem::touches() const { return _state->touches; }
 // ---- Input ----
 
 namespace {
-std::vector<std::string>& WarnedAxes() {
-    static std::vector<std::string> names;
-    return names;
-}
 KeyCode MouseKey(int button) {
     if (button < 0 || button >= kMouseButtonCount) return KeyCode::None;
     return static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button);

@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/Navigation.h"
 #include "platform/Presentation.h"
 #include "platform/Spinner.h"
 #include "platform/Tween.h"
@@ -17,12 +18,14 @@ void RegisterPlatformTypes() {
     RegisterSpinnerTypes();
     RegisterPresentationTypes();
     RegisterInputTypes();
+    RegisterNavigationTypes();
     RegisterWandererTypes();
     RegisterUITypes();
 }
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
     engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
+    engine.AddModule(std::make_unique<NavigationWorld>());  // after the components' Update: agents step
     engine.AddModule(std::make_unique<TweenRunner>());
     engine.AddModule(std::make_unique<UISystem>());
     (void)engine;

@@ -269,6 +269,21 @@ TEST(InputTouches, PhasesFingerIdsAndDeltasFrameByFrame) {
     }
 }
 
+TEST(InputTouches, AFingerTappingEveryFrameFallsBehindByAFewFramesAtMost) {
+    InputSystem input;
+    int began = 0;
+    for (int f = 0; f < 100; ++f) {
+        input.QueueTouch(TouchPhase::Began, 0, {1, 1});
+        input.QueueTouch(TouchPhase::Ended, 0, {1, 1});
+        input.BeginFrame();
+        began += Input::touchCount() == 1 && Input::GetTouch(0).phase == TouchPhase::Began;
+    }
+    EXPECT_GT(began, 40) << "most taps still show";
+    int settle = 0;
+    for (; Input::touchCount() > 0 && settle < 100; ++settle) input.BeginFrame();
+    EXPECT_LE(settle, 6) << "the backlog stays short";
+}
+
 TEST(InputTouches, ThePointerFollowsTheMouseAndTheLatestTouch) {
     InputSystem input;
     input.QueueMouseMove({50, 60}, {50, 60});

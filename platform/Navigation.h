@@ -1,0 +1,311 @@
+// Navigation: a walkable mesh built from the scene's marked geometry, agents that walk it and obstacles
+// they steer around.
+//
+// Geometry. A NavMeshSurface marks its object and everything under it as navigation input: its own
+// triangles (authored or added by code) and the static colliders below it. Surfaces with isWalkable
+// false only block (building walls and roofs); the others may also be walked on where their slope
+// allows. The mesh is built when a scene loads and again after a surface is added, enabled or
+// disabled; the result is cached on disk under a hash of the input and the settings, so a second start
+// with the same city loads it instead of building it.
+//
+// Agents. A NavMeshAgent walks its object along the mesh on game time (nothing moves at time scale 0).
+// Paths are searched by the navigation module, at most maxPathSearchesPerFrame full searches a frame:
+// SetDestination answers at once while the frame's budget lasts, and later requests wait for the next
+// frame (pathPending is true meanwhile; the agent keeps following the path it had). A destination that
+// moves only a little (a chased player) slides the end of the current path instead of searching again.
+//
+// remainingDistance, the metres left along the path, reads:
+//   no destination (none set, ResetPath, just enabled)   0
+//   path pending, with a path still being followed       that path's remaining distance
+//   path pending, with no path yet                       infinity (unknown)
+//   Complete path                                        the distance to the destination
+//   Partial path (destination unreachable)               the distance to the path's end, the reachable
+//                                                        point closest to the destination, where the
+//                                                        agent stops; pathStatus tells the two apart
+//   agent not on the mesh, or no path could be found     infinity
+//
+// Obstacles. An enabled NavMeshObstacle is a set of circles that agents' local avoidance steers around
+// and pushes away from (it does not cut the mesh, so paths are not re-planned around it; it suits
+// people and cars, not walls). An obstacle on an object that also has an agent is skipped: the agent
+// already stands for it.
+//
+// Everything runs on the main thread, except that a mesh build spreads its tiles over worker threads.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Math.h"
+#include "platform/Scene.h"
+
+namespace sb {
+
+class NavigationWorld;
+
+// How the mesh is built. Distances in metres, the slope in degrees.
+struct NavMeshBuildSettings {
+    float agentRadius = 0.5f;    // walls are kept this far from the walkable area
+    float agentHeight = 2.0f;    // the clearance needed under ceilings
+    float agentMaxClimb = 0.4f;  // steps up to this height are walked over
+    float agentMaxSlope = 45.0f;
+    float cellSize = 0.25f;      // horizontal sampling; finer is more exact and slower
+    float cellHeight = 0.1f;
+    int tileSize = 128;          // cells per tile side
+    float minRegionArea = 4.0f;  // square metres; smaller islands are dropped
+};
+
+// A triangle soup in world space, with a flag per triangle saying whether it may be walked on.
+// Triangles of a closed solid (a building, a box collider) are marked with the solid's number: the
+// volume between its lowest and highest surface in each column is filled, so the ground running under
+// a building is not walkable inside it.
+struct NavMeshInput {
+    std::vector<Vector3> vertices;
+    std::vector<int> indices;          // three per triangle
+    std::vector<uint8_t> walkable;     // one per triangle: 0 only blocks, 1 may be walked on
+    std::vector<int> solids;           // one per triangle: 0 a plain surface, n > 0 part of solid n
+
+    void AddTriangle(Vector3 a, Vector3 b, Vector3 c, bool isWalkable);
+    // Appends indexed triangles (as one solid when `isSolid`); indices out of range and non-finite
+    // vertices are skipped.
+    void AddMesh(const std::vector<Vector3>& meshVertices, const std::vector<int>& meshIndices, bool isWalkable,
+                 bool isSolid = false);
+    void Clear();
+    size_t triangleCount() const { return indices.size() / 3; }
+    // Stable across runs for the same triangles in the same order and the same settings.
+    uint64_t Hash(const NavMeshBuildSettings& settings) const;
+};
+
+enum class NavMeshPathStatus { Complete, Partial, Invalid };
+
+// Segments of the mesh for a debug view: consecutive pairs of points are one segment each.
+struct NavMeshDebugLines {
+    std::vector<Vector3> polygonEdges;   // edges shared by two polygons
+    std::vector<Vector3> boundaryEdges;  // edges at the border of the walkable area
+    std::vector<Vector3> agentPaths;     // each agent's path from where it stands to its path's end
+    void Clear();
+};
+
+// A built mesh. Owns the library's data; share it by pointer, it is not copyable.
+class NavMesh {
+public:
+    NavMesh();
+    ~NavMesh();
+    NavMesh(const NavMesh&) = delete;
+    NavMesh& operator=(const NavMesh&) = delete;
+
+    int tileCount() const;
+    int polygonCount() const;
+    uint64_t inputHash() const { return _inputHash; }
+
+    // The closest mesh point within `maxDistance` (horizontally and vertically) of `position`.
+    bool SamplePosition(Vector3 position, float maxDistance, Vector3& hit) const;
+    // A path's corners from `from` to `to` (both snapped onto the mesh within a few metres).
+    // `length` is the path's length in metres (infinity when Invalid).
+    NavMeshPathStatus CalculatePath(Vector3 from, Vector3 to, std::vector<Vector3>& corners, float& length) const;
+    void AppendDebugLines(NavMeshDebugLines& out) const;
+
+    struct Impl;
+    Impl& impl() const { return *_impl; }
+
+private:
+    friend class NavMeshBuilder;
+    std::unique_ptr<Impl> _impl;
+    uint64_t _inputHash = 0;
+};
+
+struct NavMeshBuildReport {
+    uint64_t inputHash = 0;
+    bool isFromCache = false;    // loaded from the cache file instead of built
+    bool isCacheWritten = false;
+    bool isCacheRejected = false;  // a cache file was there but corrupt or for other input
+    std::string cacheFile;       // empty when caching is off
+    int tileCount = 0;
+    int polygonCount = 0;
+    double seconds = 0;
+};
+
+class NavMeshBuilder {
+public:
+    // Builds the mesh, or loads it from `cacheDir` when a valid file for this input is there (then
+    // writes the file after building). An empty `cacheDir` turns caching off. An input with no
+    // walkable triangle gives an empty mesh, never nullptr.
+    static std::unique_ptr<NavMesh> Build(const NavMeshInput& input, const NavMeshBuildSettings& settings,
+                                          const std::string& cacheDir, NavMeshBuildReport* report = nullptr);
+    // $XDG_CACHE_HOME/streetbound/navmesh, else ~/.cache/streetbound/navmesh.
+    static std::string DefaultCacheDir();
+    // The file a given input hash is cached in.
+    static std::string CacheFile(const std::string& cacheDir, uint64_t inputHash);
+};
+
+// Marks its object and its descendants as navigation geometry (see the top of this file).
+class NavMeshSurface : public Component {
+public:
+    bool isWalkable = true;
+    // Its triangles enclose volumes (buildings, boxes): the space inside them is filled. Leave it off
+    // for open surfaces with something beneath them (a bridge over a street).
+    bool isSolid = false;
+    // Extra triangles in this object's local space (three indices per triangle).
+    std::vector<Vector3> vertices;
+    std::vector<int> triangles;
+
+    // Appends a box's twelve triangles, in local space.
+    void AddBox(Vector3 center, Vector3 size);
+    // Appends a horizontal rectangle facing up, in local space.
+    void AddQuad(Vector3 center, float sizeX, float sizeZ);
+    // Call after changing the triangles or isWalkable at run time; the mesh is rebuilt next frame.
+    void MarkChanged();
+
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+class NavMeshAgent : public Component {
+public:
+    // Authored.
+    float speed = 3.5f;          // metres per second at most
+    float acceleration = 8.0f;   // metres per second squared
+    float angularSpeed = 120.0f; // degrees per second the object turns towards its motion
+    float stoppingDistance = 0;  // stops this far (along the path) before the destination
+    float radius = 0.5f;
+    float height = 2.0f;
+    bool updateRotation = true;  // turn the object to face where it moves
+    bool isStopped = false;      // brakes and holds still, keeping its path
+
+    // Asks for a path; false (and nothing changes) when the agent is not on the mesh or no mesh point
+    // is near `target`.
+    bool SetDestination(Vector3 target);
+    // Where the agent was last sent (as asked, before snapping onto the mesh).
+    Vector3 destination() const { return _destination; }
+    float remainingDistance() const;
+    bool pathPending() const;
+    bool hasPath() const;
+    // The mesh the path was made on has been rebuilt; a new path is on its way.
+    bool isPathStale() const { return _isPathStale; }
+    NavMeshPathStatus pathStatus() const;
+    // Moves the agent there at once (snapped onto the mesh); keeps the destination and plans again
+    // from there. False, and nothing moves, when no mesh point is near.
+    bool Warp(Vector3 position);
+    // Forgets the destination and the path; the agent brakes to a stop.
+    void ResetPath();
+    Vector3 velocity() const;
+    bool isOnNavMesh() const;
+    // The corners of the current path, from the agent's position to the path's end.
+    void GetPathCorners(std::vector<Vector3>& out) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class NavigationWorld;
+    NavigationWorld* _world = nullptr;
+    int _crowdIndex = -1;          // slot in the world's crowd, -1 when not on the mesh
+    Vector3 _destination;
+    Vector3 _lastPlanTarget;       // snapped target of the last full search
+    Vector3 _lastWrittenPosition;  // where the world last put the object, to notice teleports
+    float _tailLength = 0;         // path beyond what the crowd holds (very long paths)
+    mutable float _remainingCache = 0;
+    mutable uint64_t _remainingVersion = ~0ull;
+    NavMeshPathStatus _status = NavMeshPathStatus::Invalid;
+    bool _hasDestination = false;
+    bool _hasPath = false;
+    bool _isQueued = false;        // a full search waits for the budget
+    bool _isPathStale = false;
+    bool _isTruncated = false;
+    bool _isWithinStop = false;
+};
+
+enum class NavMeshObstacleShape { Box, Cylinder };
+
+class NavMeshObstacle : public Component {
+public:
+    NavMeshObstacleShape shape = NavMeshObstacleShape::Cylinder;
+    Vector3 center;                 // local
+    Vector3 size{1, 1, 1};          // box, local
+    float radius = 0.5f;            // cylinder
+    float height = 2.0f;            // cylinder
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class NavigationWorld;
+    NavigationWorld* _world = nullptr;
+    std::vector<int> _crowdIndices;
+    uint64_t _placedVersion = ~0ull;  // transform version the circles were placed for
+};
+
+// The facility module: builds the mesh, plans paths, steps agents on game time.
+class NavigationWorld : public EngineModule {
+public:
+    NavigationWorld();
+    ~NavigationWorld() override;
+
+    // The running engine's navigation module, or nullptr.
+    static NavigationWorld* Current();
+
+    NavMeshBuildSettings buildSettings;
+    std::string cacheDir = NavMeshBuilder::DefaultCacheDir();  // "" turns the cache off
+    int maxPathSearchesPerFrame = 32;
+
+    // Gathers the geometry and builds (or loads) the mesh now; agents are placed on it again.
+    void Rebuild();
+    const NavMesh* navMesh() const { return _mesh.get(); }
+    const NavMeshBuildReport& lastBuild() const { return _lastBuild; }
+    // Every marked triangle of the scene, in world space.
+    void GatherInput(NavMeshInput& out) const;
+    // The mesh's edges and the agents' paths.
+    void GetDebugLines(NavMeshDebugLines& out) const;
+
+    void BeginFrame() override;
+    void Update() override;
+    void SceneUnloading() override;
+    void SceneLoaded(const std::string& sceneName) override;
+
+    // ---- used by the navigation components ----
+    void MarkDirty() { _isDirty = true; }
+    void AddAgent(NavMeshAgent& agent);
+    void RemoveAgent(NavMeshAgent& agent);
+    void AddObstacle(NavMeshObstacle& obstacle);
+    void RemoveObstacle(NavMeshObstacle& obstacle);
+    bool RequestDestination(NavMeshAgent& agent, Vector3 target);
+    bool WarpAgent(NavMeshAgent& agent, Vector3 position);
+    void ResetAgentPath(NavMeshAgent& agent);
+    float AgentRemainingDistance(const NavMeshAgent& agent) const;
+    bool AgentPathPending(const NavMeshAgent& agent) const;
+    Vector3 AgentVelocity(const NavMeshAgent& agent) const;
+    void AgentCorners(const NavMeshAgent& agent, std::vector<Vector3>& out) const;
+
+    struct Impl;
+
+private:
+    bool SetUpCrowd();
+    void GrowCrowd();
+    void PlaceAgent(NavMeshAgent& agent);
+    void PlaceObstacle(NavMeshObstacle& obstacle);
+    void Enqueue(NavMeshAgent& agent);
+    // A full search from where the agent stands to `target` on polygon `polyRef`.
+    void Plan(NavMeshAgent& agent, uint32_t polyRef, const float* target);
+    void Step(float dt);
+
+    std::unique_ptr<NavMesh> _mesh;
+    std::unique_ptr<Impl> _impl;
+    std::vector<NavMeshAgent*> _agents;
+    std::vector<NavMeshObstacle*> _obstacles;
+    std::vector<NavMeshAgent*> _queue;
+    NavMeshBuildReport _lastBuild;
+    NavMeshDebugLines _meshLines;  // kept for the debug view until the mesh changes
+    const NavMesh* _meshLinesOf = nullptr;
+    int _debugSource = -1;
+    uint64_t _version = 0;  // grows whenever any path or position changes
+    int _searchesLeft = 0;
+    bool _isDirty = false;
+    bool _isLoading = false;
+};
+
+void RegisterNavigationTypes();
+
+}  // namespace sb

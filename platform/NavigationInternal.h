@@ -1,0 +1,36 @@
+// Private to the navigation facility: the library objects behind NavMesh. Only Navigation.cpp and
+// NavMeshBuilder.cpp include this.
+#pragma once
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include "platform/Navigation.h"
+
+namespace sb {
+
+// Search nodes for one query; a city-wide path needs a few thousand.
+inline constexpr int kNavQueryNodes = 8192;
+// Poly limit of a path we search for in one go (the crowd's corridor holds fewer, see Navigation.cpp).
+inline constexpr int kNavMaxPathPolys = 2048;
+
+struct NavMesh::Impl {
+    dtNavMesh* mesh = nullptr;        // nullptr for an empty mesh
+    dtNavMeshQuery* query = nullptr;  // for NavMesh's own queries
+    dtQueryFilter filter;
+    int polygonCount = 0;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+    }
+};
+
+inline const float* Ptr(const Vector3& v) { return &v.x; }
+inline float* Ptr(Vector3& v) { return &v.x; }
+inline Vector3 ToVector(const float* p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace sb

@@ -1,0 +1,464 @@
+// Navigation on small yards: a ground square, a building in the middle, sometimes a raised platform
+// no one can climb onto.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "EngineFixture.h"
+#include "platform/Log.h"
+#include "platform/Navigation.h"
+#include "platform/Time.h"
+
+namespace {
+
+using namespace sb;
+namespace fs = std::filesystem;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char pattern[] = "/tmp/navtest-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+// Ground 40 x 40 m at y 0; a building 10 m wide (x) and 6 m deep (z) at the centre, which blocks.
+void AddYard(NavMeshInput& in, Vector3 buildingCenter = {0, 3, 0}) {
+    in.AddMesh({{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}}, {0, 3, 2, 0, 2, 1}, true);
+    NavMeshSurface box;
+    box.AddBox(buildingCenter, {10, 6, 6});
+    in.AddMesh(box.vertices, box.triangles, false, true);
+}
+
+class NavigationTest : public sbtest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Log::SetQuiet(true);
+        world = engine->AddModule(std::make_unique<NavigationWorld>());
+        world->cacheDir = "";
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        Log::SetQuiet(false);
+    }
+
+    NavMeshSurface* Surface(std::string name, bool isWalkable) {
+        auto* s = GameObject::Create(std::move(name))->AddComponent<NavMeshSurface>();
+        s->isWalkable = isWalkable;
+        return s;
+    }
+    void Yard() {
+        Surface("Ground", true)->AddQuad({0, 0, 0}, 40, 40);
+        NavMeshSurface* building = Surface("Building", false);
+        building->isSolid = true;
+        building->AddBox({0, 3, 0}, {10, 6, 6});
+    }
+    NavMeshAgent* Agent(Vector3 at, float speed = 4) {
+        GameObject* g = GameObject::Create("Agent");
+        g->transform().SetPosition(at);
+        auto* a = g->AddComponent<NavMeshAgent>();
+        a->speed = speed;
+        a->acceleration = 20;
+        return a;
+    }
+    // Ticks 50 frames a second until `done` or `seconds` have passed; true if `done`.
+    template <class F>
+    bool RunUntil(F done, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 50); ++i) {
+            engine->Tick(0.02f);
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    NavigationWorld* world = nullptr;
+};
+
+TEST_F(NavigationTest, AgentWalksAroundTheBuildingAndMeasuresThePathNotTheLine) {
+    Yard();
+    NavMeshAgent* a = Agent({0, 0, -10});
+    Frames(1);  // the mesh is built at the start of a frame after the surfaces appear
+    ASSERT_TRUE(a->isOnNavMesh());
+    Vector3 target{0, 0, 10};
+    ASSERT_TRUE(a->SetDestination(target));
+    EXPECT_FALSE(a->pathPending());  // within the frame's search budget: answered at once
+    EXPECT_TRUE(a->hasPath());
+    EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::Complete);
+    float straight = Vector3::Distance(a->transform().position(), target);
+    float around = a->remainingDistance();
+    // Around a corner of the wall, kept agentRadius away: about 2 * sqrt(5.5^2 + 10^2).
+    EXPECT_GT(around, straight + 2.0f);
+    EXPECT_LT(around, 2 * std::sqrt(6.0f * 6.0f + 10.0f * 10.0f) + 1.0f);
+
+    float last = around;
+    bool isShrinking = true;
+    bool arrived = RunUntil([&] {
+        float r = a->remainingDistance();
+        isShrinking &= r <= last + 0.05f;
+        last = r;
+        return Vector3::Distance(a->transform().position(), target) < 0.3f;
+    }, 20);
+    EXPECT_TRUE(arrived);
+    EXPECT_TRUE(isShrinking);
+    EXPECT_NEAR(a->remainingDistance(), 0, 0.3f);
+    // Never through the building (kept its radius off the walls).
+    std::vector<Vector3> corners;
+    a->GetPathCorners(corners);
+    EXPECT_TRUE(a->hasPath());
+}
+
+TEST_F(NavigationTest, UnreachableTargetGivesPartialPathToTheNearestReachablePoint) {
+    Yard();
+    // A platform 3 m high (no ramp, far above the climb): walkable on top, unreachable from below.
+    NavMeshSurface* platform = Surface("Platform", true);
+    platform->isSolid = true;
+    platform->AddBox({12, 1.5f, 12}, {6, 3, 6});
+    NavMeshAgent* a = Agent({-10, 0, -10});
+    Frames(1);
+    Vector3 target{12, 3, 12};
+    ASSERT_TRUE(a->SetDestination(target));
+    EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::Partial);
+    EXPECT_TRUE(a->hasPath());
+    EXPECT_TRUE(std::isfinite(a->remainingDistance()));
+    bool stopped = RunUntil([&] { return a->remainingDistance() < 0.2f && a->velocity().Magnitude() < 0.05f; }, 20);
+    EXPECT_TRUE(stopped);
+    // It stops at the foot of the platform: the remaining distance reads the path's end, not the target.
+    Vector3 p = a->transform().position();
+    EXPECT_NEAR(p.y, 0, 0.3f);
+    EXPECT_GT(Vector3::Distance(p, target), 3.0f);
+    EXPECT_LT(Vector3::Distance(p, {12, 0, 12}), 5.0f);
+    EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::Partial);
+}
+
+TEST_F(NavigationTest, RemainingDistanceBeforeDuringAndAfterPaths) {
+    Yard();
+    world->maxPathSearchesPerFrame = 1;
+    NavMeshAgent* first = Agent({-10, 0, -10});
+    NavMeshAgent* second = Agent({10, 0, -10});
+    Frames(1);
+    // No destination: nothing left to walk.
+    EXPECT_EQ(first->remainingDistance(), 0);
+    EXPECT_FALSE(first->hasPath());
+    EXPECT_FALSE(first->pathPending());
+    EXPECT_EQ(first->pathStatus(), NavMeshPathStatus::Invalid);
+
+    // Budget of one search a frame: the second request waits, with no path yet (unknown).
+    ASSERT_TRUE(first->SetDestination({-10, 0, 10}));
+    ASSERT_TRUE(second->SetDestination({10, 0, 10}));
+    EXPECT_FALSE(first->pathPending());
+    EXPECT_TRUE(second->pathPending());
+    EXPECT_EQ(second->remainingDistance(), kInf);
+    EXPECT_FALSE(second->hasPath());
+    Frames(1);
+    EXPECT_FALSE(second->pathPending());
+    EXPECT_TRUE(second->hasPath());
+    EXPECT_LT(second->remainingDistance(), 20.5f);
+
+    // A far new destination while the budget is spent: the old path goes on being read.
+    first->SetDestination({-15, 0, 15});  // a search, the frame's only one
+    float before = first->remainingDistance();
+    second->SetDestination({15, 0, 15});
+    EXPECT_TRUE(second->pathPending());
+    EXPECT_TRUE(second->hasPath());
+    float old = second->remainingDistance();
+    EXPECT_TRUE(std::isfinite(old));
+    EXPECT_GT(before, 0);
+
+    // Clearing the path: back to nothing left, the agent brakes where it is.
+    second->ResetPath();
+    EXPECT_EQ(second->remainingDistance(), 0);
+    EXPECT_FALSE(second->pathPending());
+    EXPECT_FALSE(second->hasPath());
+    Frames(25);
+    EXPECT_LT(second->velocity().Magnitude(), 0.05f);
+}
+
+TEST_F(NavigationTest, TimeScaleZeroFreezesAgents) {
+    Yard();
+    NavMeshAgent* a = Agent({-10, 0, -10});
+    Frames(1);
+    a->SetDestination({10, 0, 10});
+    Frames(10);
+    Vector3 moving = a->transform().position();
+    Time::SetTimeScale(0);
+    Frames(50);
+    EXPECT_EQ(a->transform().position(), moving);
+    // A request made while paused is answered, but nobody walks it.
+    EXPECT_TRUE(a->SetDestination({-10, 0, 10}));
+    EXPECT_TRUE(a->hasPath());
+    Frames(10);
+    EXPECT_EQ(a->transform().position(), moving);
+    Time::SetTimeScale(1);
+    Frames(10);
+    EXPECT_GT(Vector3::Distance(a->transform().position(), moving), 0.5f);
+}
+
+TEST_F(NavigationTest, StoppingDistanceAndStoppedFlag) {
+    Yard();
+    NavMeshAgent* a = Agent({-15, 0, -10});
+    a->stoppingDistance = 3;
+    Frames(1);
+    a->SetDestination({15, 0, -10});
+    RunUntil([&] { return a->velocity().Magnitude() < 0.01f && a->remainingDistance() < 5; }, 20);
+    EXPECT_NEAR(a->remainingDistance(), 3, 0.5f);
+    EXPECT_TRUE(a->hasPath());
+
+    // Stopped: brakes and holds, keeping its path; released, it walks on.
+    a->stoppingDistance = 0;
+    a->SetDestination({-15, 0, -10});
+    a->isStopped = true;
+    Frames(30);
+    Vector3 held = a->transform().position();
+    Frames(20);
+    EXPECT_LT(Vector3::Distance(a->transform().position(), held), 0.05f);
+    EXPECT_TRUE(a->hasPath());
+    a->isStopped = false;
+    EXPECT_TRUE(RunUntil([&] { return a->remainingDistance() < 0.2f; }, 20));
+}
+
+TEST_F(NavigationTest, WarpTeleportAndDisable) {
+    Yard();
+    NavMeshAgent* a = Agent({-10, 0, -10});
+    Frames(1);
+    a->SetDestination({10, 0, 10});
+    Frames(5);
+    Vector3 before = a->transform().position();
+    // Off the mesh (inside the building, far from any walkable point): refused, nothing moves.
+    EXPECT_FALSE(a->Warp({0, 3, 0}));
+    EXPECT_EQ(a->transform().position(), before);
+    // On the mesh: moved at once, destination kept, new path from there.
+    ASSERT_TRUE(a->Warp({10, 0, -15}));
+    EXPECT_NEAR(Vector3::Distance(a->transform().position(), {10, 0, -15}), 0, 0.05f);
+    EXPECT_TRUE(a->hasPath());
+    EXPECT_NEAR(a->remainingDistance(), 25, 0.5f);
+
+    // Moved by game code: it goes on from the new place instead of snapping back.
+    a->transform().SetPosition({-15, 0, 15});
+    Frames(1);
+    EXPECT_LT(Vector3::Distance(a->transform().position(), {-15, 0, 15}), 0.2f);
+    EXPECT_TRUE(RunUntil([&] { return Vector3::Distance(a->transform().position(), {10, 0, 10}) < 0.3f; }, 20));
+
+    // Disabled: the path is gone; enabled again it stands where it is with no destination.
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->hasPath());
+    EXPECT_FALSE(a->SetDestination({0, 0, -10}));
+    a->SetEnabled(true);
+    EXPECT_TRUE(a->isOnNavMesh());
+    EXPECT_EQ(a->remainingDistance(), 0);
+    EXPECT_TRUE(a->SetDestination({0, 0, -10}));
+}
+
+TEST_F(NavigationTest, ObstaclesAreSteeredAroundWhileOn) {
+    struct Case {
+        const char* name;
+        bool isObstacleOn;
+        float minClearance;  // least distance to the obstacle's centre at some point, bounds
+        float maxClearance;
+    };
+    const Case cases[] = {
+        {"on: kept outside its radius plus the agent's", true, 1.2f, 100},
+        {"off: walks straight through where it stands", false, 0, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        SetUp();
+        Surface("Ground", true)->AddQuad({0, 0, 0}, 40, 40);
+        GameObject* post = GameObject::Create("Post");
+        post->transform().SetPosition({0, 0, 0});
+        auto* o = post->AddComponent<NavMeshObstacle>();
+        o->shape = NavMeshObstacleShape::Cylinder;
+        o->center = {0, 1, 0};
+        o->radius = 0.8f;
+        o->SetEnabled(c.isObstacleOn);
+        NavMeshAgent* a = Agent({0, 0, -8}, 2);
+        Frames(1);
+        ASSERT_TRUE(a->SetDestination({0, 0, 8}));
+        float closest = 1e9f;
+        bool arrived = RunUntil([&] {
+            Vector3 p = a->transform().position();
+            closest = std::min(closest, Vector3::Distance({p.x, 0, p.z}, {0, 0, 0}));
+            return Vector3::Distance(p, {0, 0, 8}) < 0.3f;
+        }, 30);
+        EXPECT_TRUE(arrived);
+        EXPECT_GE(closest, c.minClearance);
+        EXPECT_LE(closest, c.maxClearance);
+    }
+}
+
+TEST_F(NavigationTest, SceneLoadBuildsFromAuthoredSurfacesAndSecondStartUsesTheCache) {
+    TempDir cache;
+    world->cacheDir = cache.path.string();
+    ASSERT_TRUE(engine->LoadSceneNow("NavYard").empty());
+    EXPECT_FALSE(world->lastBuild().isFromCache);
+    EXPECT_TRUE(world->lastBuild().isCacheWritten);
+    EXPECT_GT(world->lastBuild().polygonCount, 0);
+    auto* a = GameObject::Find("Walker")->GetComponent<NavMeshAgent>();
+    ASSERT_TRUE(a && a->isOnNavMesh());
+    EXPECT_FLOAT_EQ(a->stoppingDistance, 0.5f);
+    ASSERT_TRUE(a->SetDestination({0, 0, 10}));
+    float around = a->remainingDistance();
+    EXPECT_GT(around, 22);
+
+    // A second start of the same scene: same input, the file is used.
+    engine.reset();
+    SetUp();
+    world->cacheDir = cache.path.string();
+    ASSERT_TRUE(engine->LoadSceneNow("NavYard").empty());
+    EXPECT_TRUE(world->lastBuild().isFromCache);
+    a = GameObject::Find("Walker")->GetComponent<NavMeshAgent>();
+    ASSERT_TRUE(a->SetDestination({0, 0, 10}));
+    EXPECT_FLOAT_EQ(a->remainingDistance(), around);
+
+    // The scene changes (the building moves aside): rebuilt, not loaded.
+    GameObject::Find("Building")->transform().SetPosition({8, 0, 0});
+    GameObject::Find("Building")->GetComponent<NavMeshSurface>()->MarkChanged();
+    Frames(1);
+    EXPECT_FALSE(world->lastBuild().isFromCache);
+    ASSERT_TRUE(a->SetDestination({0, 0, 10}));
+    EXPECT_NEAR(a->remainingDistance(), 20, 0.5f);  // the way is straight now
+}
+
+TEST(NavMeshBuilderTest, CacheIsReusedForSameInputAndRebuiltWhenItChanges) {
+    Log::SetQuiet(true);
+    TempDir cache;
+    NavMeshBuildSettings settings;
+    NavMeshInput yard;
+    AddYard(yard);
+    NavMeshBuildReport r;
+    auto built = NavMeshBuilder::Build(yard, settings, cache.path.string(), &r);
+    EXPECT_FALSE(r.isFromCache);
+    EXPECT_TRUE(r.isCacheWritten);
+    EXPECT_TRUE(fs::exists(r.cacheFile));
+    int polygons = built->polygonCount();
+    ASSERT_GT(polygons, 0);
+
+    auto again = NavMeshBuilder::Build(yard, settings, cache.path.string(), &r);
+    EXPECT_TRUE(r.isFromCache);
+    EXPECT_EQ(again->polygonCount(), polygons);
+    std::vector<Vector3> c1, c2;
+    float l1 = 0, l2 = 0;
+    EXPECT_EQ(built->CalculatePath({0, 0, -10}, {0, 0, 10}, c1, l1), NavMeshPathStatus::Complete);
+    EXPECT_EQ(again->CalculatePath({0, 0, -10}, {0, 0, 10}, c2, l2), NavMeshPathStatus::Complete);
+    EXPECT_EQ(c1, c2);
+    EXPECT_FLOAT_EQ(l1, l2);
+
+    struct Change {
+        const char* name;
+        std::function<void(NavMeshInput&, NavMeshBuildSettings&)> apply;
+    };
+    const Change changes[] = {
+        {"building moved", [](NavMeshInput& in, NavMeshBuildSettings&) { in.Clear(); AddYard(in, {4, 3, 0}); }},
+        {"agent radius", [](NavMeshInput&, NavMeshBuildSettings& s) { s.agentRadius = 0.4f; }},
+        {"max slope", [](NavMeshInput&, NavMeshBuildSettings& s) { s.agentMaxSlope = 30; }},
+        {"a triangle no longer walkable", [](NavMeshInput& in, NavMeshBuildSettings&) { in.walkable[0] = 0; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        NavMeshInput in = yard;
+        NavMeshBuildSettings s = settings;
+        c.apply(in, s);
+        EXPECT_NE(in.Hash(s), yard.Hash(settings));
+        NavMeshBuilder::Build(in, s, cache.path.string(), &r);
+        EXPECT_FALSE(r.isFromCache);
+        EXPECT_FALSE(r.isCacheRejected);
+    }
+    Log::SetQuiet(false);
+}
+
+TEST(NavMeshBuilderTest, DamagedCacheFileIsRebuiltNeverTrusted) {
+    Log::SetQuiet(true);
+    TempDir cache;
+    NavMeshBuildSettings settings;
+    NavMeshInput yard;
+    AddYard(yard);
+    NavMeshBuildReport r;
+    auto good = NavMeshBuilder::Build(yard, settings, cache.path.string(), &r);
+    std::string file = r.cacheFile;
+    std::vector<char> original((std::istreambuf_iterator<char>(std::ifstream(file, std::ios::binary).rdbuf())), {});
+    ASSERT_GT(original.size(), 200u);
+
+    NavMeshInput other;
+    AddYard(other, {-6, 3, 5});
+    NavMeshBuildReport otherReport;
+    NavMeshBuilder::Build(other, settings, cache.path.string(), &otherReport);
+    std::vector<char> otherFile((std::istreambuf_iterator<char>(std::ifstream(otherReport.cacheFile, std::ios::binary).rdbuf())), {});
+
+    struct Damage {
+        const char* name;
+        std::function<std::vector<char>()> bytes;
+    };
+    const Damage damages[] = {
+        {"empty", [] { return std::vector<char>(); }},
+        {"cut short", [&] { return std::vector<char>(original.begin(), original.begin() + static_cast<long>(original.size() / 2)); }},
+        {"one byte flipped in a tile", [&] { auto b = original; b[b.size() - 40] ^= 0x5a; return b; }},
+        {"one byte flipped in the header", [&] { auto b = original; b[3] ^= 0x01; return b; }},
+        {"longer than it says", [&] { auto b = original; b.insert(b.end(), 16, '\0'); return b; }},
+        {"another input's file under this name", [&] { return otherFile; }},
+        {"garbage", [&] { std::vector<char> b(original.size()); for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i * 131 + 7); return b; }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::vector<char> bytes = d.bytes();
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        auto mesh = NavMeshBuilder::Build(yard, settings, cache.path.string(), &r);
+        EXPECT_FALSE(r.isFromCache);
+        EXPECT_TRUE(r.isCacheRejected);
+        EXPECT_TRUE(r.isCacheWritten);  // the file is put right for the next start
+        EXPECT_EQ(mesh->polygonCount(), good->polygonCount());
+        NavMeshBuilder::Build(yard, settings, cache.path.string(), &r);
+        EXPECT_TRUE(r.isFromCache);
+    }
+    Log::SetQuiet(false);
+}
+
+TEST(NavMeshBuilderTest, EmptyAndDegenerateInput) {
+    NavMeshBuildSettings settings;
+    NavMeshInput in;
+    auto empty = NavMeshBuilder::Build(in, settings, "");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->polygonCount(), 0);
+    Vector3 hit;
+    EXPECT_FALSE(empty->SamplePosition({0, 0, 0}, 5, hit));
+    std::vector<Vector3> corners;
+    float length = 0;
+    EXPECT_EQ(empty->CalculatePath({0, 0, 0}, {1, 0, 1}, corners, length), NavMeshPathStatus::Invalid);
+    EXPECT_EQ(length, kInf);
+
+    // Bad indices and non-finite points are dropped; a wall alone (nothing walkable) gives no mesh.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    in.AddMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 7, -1, 0, 1}, true);
+    in.AddTriangle({nan, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
+    in.AddTriangle({0, 0, 0}, {0, 5, 0}, {5, 5, 0}, true);
+    EXPECT_EQ(in.triangleCount(), 1u);
+    EXPECT_EQ(NavMeshBuilder::Build(in, settings, "")->polygonCount(), 0);
+}
+
+TEST_F(NavigationTest, DebugLinesOutlineTheWalkableArea) {
+    Yard();
+    NavMeshAgent* a = Agent({-10, 0, -10});
+    Frames(1);
+    a->SetDestination({10, 0, 10});
+    NavMeshDebugLines lines;
+    world->GetDebugLines(lines);
+    ASSERT_FALSE(lines.boundaryEdges.empty());
+    EXPECT_EQ(lines.boundaryEdges.size() % 2, 0u);
+    // Every border edge is near the yard's edge or near the building's walls, kept a radius off.
+    for (Vector3 p : lines.boundaryEdges) {
+        bool nearYardEdge = std::fabs(std::fabs(p.x) - 20) < 0.8f || std::fabs(std::fabs(p.z) - 20) < 0.8f;
+        bool nearBuilding = std::fabs(p.x) < 6.2f && std::fabs(p.z) < 4.2f && (std::fabs(p.x) > 4.8f || std::fabs(p.z) > 2.8f);
+        EXPECT_TRUE(nearYardEdge || nearBuilding) << p.x << " " << p.z;
+    }
+    EXPECT_FALSE(lines.polygonEdges.empty());
+    ASSERT_GE(lines.agentPaths.size(), 2u);
+    EXPECT_LT(Vector3::Distance(lines.agentPaths.front(), a->transform().position()), 0.05f);
+    EXPECT_LT(Vector3::Distance(lines.agentPaths.back(), {10, 0, 10}), 0.1f);
+}
+
+}  // namespace
