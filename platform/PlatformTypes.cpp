@@ -1,5 +1,6 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/Animation.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Navigation.h"
@@ -16,6 +17,7 @@ void RegisterPlatformTypes() {
     if (done) return;
     done = true;
     RegisterSpinnerTypes();
+    RegisterAnimationTypes();
     RegisterPresentationTypes();
     RegisterInputTypes();
     RegisterNavigationTypes();
@@ -25,6 +27,7 @@ void RegisterPlatformTypes() {
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
     engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
+    engine.AddModule(std::make_unique<AnimationSystem>());
     engine.AddModule(std::make_unique<NavigationWorld>());  // after the components' Update: agents step
     engine.AddModule(std::make_unique<TweenRunner>());
     engine.AddModule(std::make_unique<UISystem>());
