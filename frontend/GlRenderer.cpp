@@ -1219,7 +1219,9 @@ void GlRenderer::Impl::Render() {
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     cameras.assign(Camera::allCameras().begin(), Camera::allCameras().end());
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Insertion sort: stable, and unlike std::stable_sort it never allocates; there are few cameras.
+    for (size_t i = 1; i < cameras.size(); ++i)
+        for (size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j) std::swap(cameras[j], cameras[j - 1]);
     if (cameras.empty() || cameras.front()->clearFlags == CameraClearFlags::Depth || cameras.front()->clearFlags == CameraClearFlags::Nothing) {
         // Nothing would clear the picture: start from black, as an engine with no camera shows.
         glClearColor(0, 0, 0, 1);

@@ -16,6 +16,7 @@
 #include "platform/PlatformTypes.h"
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
+#include "platform/Scenario.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -98,6 +99,8 @@ bool GlWindow::isFullscreen() const { return (SDL_GetWindowFlags(_impl->window) 
 
 void GlWindow::SwapBuffers() { SDL_GL_SwapWindow(_impl->window); }
 
+void GlWindow::WaitForDrawing() { glFinish(); }
+
 bool GlWindow::SaveScreenshot(const std::string& path, std::string& error) const {
     int w = 0, h = 0;
     DrawableSize(w, h);
@@ -170,6 +173,17 @@ int RunWindow(const CommandLine& c) {
         }
     } notifyClosing;
 
+    // A script plays over the real input. It is installed before the scene loads, so the trace has
+    // that load, and it steps the fixed frame time, so its trace is the headless run's trace.
+    ScenarioPlayer* scenario = nullptr;
+    if (!c.script.empty() || !c.trace.empty()) {
+        scenario = InstallScenario(engine, {c.script, c.trace}, error);
+        if (!scenario) {
+            std::cerr << "streetbound: " << error << "\n";
+            return 2;
+        }
+    }
+
     std::string scene = c.scene.empty() ? engine.assets().startScene() : c.scene;
     if (!engine.LoadSceneNow(scene).empty()) {
         std::cerr << "streetbound: cannot run scene \"" << scene << "\"\n";
@@ -177,7 +191,7 @@ int RunWindow(const CommandLine& c) {
     }
 
     // A run for a screenshot steps a fixed frame time, so the picture does not depend on the machine.
-    const bool isFixedStep = c.frames >= 0;
+    const bool isFixedStep = c.frames >= 0 || !c.script.empty();
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     bool isRunning = true, isMinimised = false, isScreenshotWanted = false;
@@ -250,9 +264,16 @@ int RunWindow(const CommandLine& c) {
         }
     }
 
-    if (c.inspect.empty()) return 0;
-    Json result = Json::object();
     int status = 0;
+    if (scenario) {
+        scenario->Finish();
+        if (scenario->errorCount() > 0) {
+            std::cerr << "streetbound: the script met " << scenario->errorCount() << " problem(s); see the trace\n";
+            status = 4;
+        }
+    }
+    if (c.inspect.empty()) return status;
+    Json result = Json::object();
     for (const auto& spec : c.inspect) {
         std::string inspectError;
         Json v = InspectField(spec, inspectError);

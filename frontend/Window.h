@@ -61,6 +61,8 @@ public:
     void SetFullscreen(bool fullscreen);
     bool isFullscreen() const;
     void SwapBuffers();
+    // Blocks until every drawing command sent so far is done (for timing).
+    void WaitForDrawing();
     // Saves what was drawn into the back buffer (call before SwapBuffers) as a PNG.
     bool SaveScreenshot(const std::string& path, std::string& error) const;
 
