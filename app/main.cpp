@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
 #else
         std::cerr << "streetbound: built without a window; running the scene headless\n";
 #endif
-        if (cl->frames < 0) cl->frames = 600;
+        if (cl->frames < 0 && cl->script.empty()) cl->frames = 600;  // a script runs to its own end
     }
     return sb::RunHeadless(*cl, std::cout, std::cerr);
 }
