@@ -99,6 +99,8 @@ bool GlWindow::isFullscreen() const { return (SDL_GetWindowFlags(_impl->window) 
 
 void GlWindow::SwapBuffers() { SDL_GL_SwapWindow(_impl->window); }
 
+void GlWindow::WaitForDrawing() { glFinish(); }
+
 bool GlWindow::SaveScreenshot(const std::string& path, std::string& error) const {
     int w = 0, h = 0;
     DrawableSize(w, h);
