@@ -1,6 +1,18 @@
 #include "player/PlayerTypes.h"
 
 #include "platform/PlatformTypes.h"
+#include "player/Climbing.h"
+#include "player/Collisions.h"
+#include "player/Crouching.h"
+#include "player/DefaultMovement.h"
+#include "player/Gravity.h"
+#include "player/InputManager.h"
+#include "player/Jumping.h"
+#include "player/PlayerController.h"
+#include "player/PlayerState.h"
+#include "player/SetTargetFrameRate.h"
+#include "player/SlopeSliding.h"
+#include "player/Sliding.h"
 
 namespace sb {
 
@@ -9,6 +21,18 @@ void RegisterPlayerTypes() {
     if (done) return;
     done = true;
     RegisterPlatformTypes();
+    RegisterInputManagerTypes();
+    RegisterPlayerControllerTypes();
+    RegisterPlayerStateTypes();
+    RegisterSetTargetFrameRateTypes();
+    RegisterCollisionsTypes();
+    RegisterDefaultMovementTypes();
+    RegisterGravityTypes();
+    RegisterJumpingTypes();
+    RegisterCrouchingTypes();
+    RegisterSlidingTypes();
+    RegisterSlopeSlidingTypes();
+    RegisterClimbingTypes();
 }
 
 }  // namespace sb
