@@ -1,6 +1,7 @@
 #include "platform/PlatformTypes.h"
 
 #include "platform/Animation.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Navigation.h"
@@ -18,6 +19,7 @@ void RegisterPlatformTypes() {
     done = true;
     RegisterSpinnerTypes();
     RegisterAnimationTypes();
+    RegisterAudioTypes();
     RegisterPresentationTypes();
     RegisterInputTypes();
     RegisterNavigationTypes();
@@ -28,6 +30,7 @@ void RegisterPlatformTypes() {
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
     engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
     engine.AddModule(std::make_unique<AnimationSystem>());
+    engine.AddModule(std::make_unique<AudioSystem>());
     engine.AddModule(std::make_unique<NavigationWorld>());  // after the components' Update: agents step
     engine.AddModule(std::make_unique<TweenRunner>());
     engine.AddModule(std::make_unique<UISystem>());

@@ -40,7 +40,7 @@ protected:
             .Component<AnimationProbe>("AnimationProbe")
             .Operation("Footstep", &AnimationProbe::Footstep)
             .Operation("Note", &AnimationProbe::Note);
-        engine = std::make_unique<Engine>(EngineSettings{std::string(SB_TEST_FIXTURES) + "/animation", 3});
+        engine = std::make_unique<Engine>(EngineSettings{SB_TEST_FIXTURES, 3});
         InstallPlatformModules(*engine, {});
         sink = Log::AddSink([this](LogLevel level, std::string_view m) {
             if (level == LogLevel::Warning) warnings.emplace_back(m);
@@ -60,7 +60,7 @@ protected:
         animator = root->AddComponent<Animator>();
         probe->animator = animator;
         std::vector<LoadIssue> issues;
-        animator->runtimeAnimatorController = engine->assets().Load<AnimatorController>("controllers/Probe.json", issues);
+        animator->runtimeAnimatorController = engine->assets().Load<AnimatorController>("animation/controllers/Probe.json", issues);
         ASSERT_TRUE(issues.empty()) << issues.front().ToString();
         ASSERT_TRUE(animator->runtimeAnimatorController);
     }
