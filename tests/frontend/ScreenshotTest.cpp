@@ -136,6 +136,23 @@ TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong
     Project(-8.9f, 6.9f, 10, x, y);
     EXPECT_TRUE(IsNear(pic.At(x, y), sky, 2)) << "a particle is a disc, not a square";
 
+    // A 2 x 2 m quad at (6, 1.5, 0) showing an image in four squares: orange and purple on top, black
+    // and white below, the right way up and not mirrored.
+    struct Quadrant {
+        float x, y;
+        Rgb want;
+    };
+    for (Quadrant q : {Quadrant{5.5f, 2.0f, {255, 128, 0}}, Quadrant{6.5f, 2.0f, {128, 0, 255}}, Quadrant{5.5f, 1.0f, {0, 0, 0}},
+                       Quadrant{6.5f, 1.0f, {255, 255, 255}}}) {
+        Project(q.x, q.y, 0, x, y);
+        Rgb c = pic.At(x, y);
+        EXPECT_TRUE(IsNear(c, q.want, 6)) << "quadrant at " << q.x << ", " << q.y << ": " << c.r << " " << c.g << " " << c.b;
+    }
+
+    // The built-in "circle" sprite, 40 px across, 30 px in from the top-right corner.
+    EXPECT_TRUE(IsNear(pic.At(590, 50), {255, 255, 255}, 3));
+    EXPECT_TRUE(IsNear(pic.At(572, 32), sky, 2)) << "the sprite's corner is see-through";
+
     // The label "STREETBOUND" in white at 20 px from the top-left corner, 40 px high.
     int white = 0, whiteElsewhere = 0;
     for (int py = 20; py < 80; ++py)
