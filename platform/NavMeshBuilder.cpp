@@ -655,13 +655,13 @@ NavMeshPathStatus NavMesh::CalculatePath(Vector3 from, Vector3 to, std::vector<V
     q.findNearestPoly(Ptr(from), extents, &_impl->filter, &startRef, start);
     q.findNearestPoly(Ptr(to), extents, &_impl->filter, &endRef, end);
     if (!startRef || !endRef) return NavMeshPathStatus::Invalid;
-    std::vector<dtPolyRef> path(kNavMaxPathPolys);
+    std::vector<dtPolyRef>& path = _impl->path;
     int n = 0;
     dtStatus st = q.findPath(startRef, endRef, start, end, &_impl->filter, path.data(), &n, kNavMaxPathPolys);
     if (dtStatusFailed(st) || n == 0) return NavMeshPathStatus::Invalid;
     bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || path[static_cast<size_t>(n - 1)] != endRef;
     if (partial) q.closestPointOnPoly(path[static_cast<size_t>(n - 1)], end, end, nullptr);
-    std::vector<float> straight(static_cast<size_t>(kNavMaxPathPolys) * 3);
+    std::vector<float>& straight = _impl->straight;
     int ns = 0;
     q.findStraightPath(start, end, path.data(), n, straight.data(), nullptr, nullptr, &ns, kNavMaxPathPolys);
     length = 0;

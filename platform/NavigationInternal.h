@@ -5,6 +5,8 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <vector>
+
 #include "platform/Navigation.h"
 
 namespace sb {
@@ -19,6 +21,9 @@ struct NavMesh::Impl {
     dtNavMeshQuery* query = nullptr;  // for NavMesh's own queries
     dtQueryFilter filter;
     int polygonCount = 0;
+    // Scratch for NavMesh's own queries, so that they do not allocate.
+    std::vector<dtPolyRef> path = std::vector<dtPolyRef>(kNavMaxPathPolys);
+    std::vector<float> straight = std::vector<float>(kNavMaxPathPolys * 3);
 
     Impl() = default;
     Impl(const Impl&) = delete;
