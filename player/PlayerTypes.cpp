@@ -9,6 +9,7 @@
 #include "player/InputManager.h"
 #include "player/Jumping.h"
 #include "player/PlayerController.h"
+#include "player/PlayerInputAndCameraTypes.h"
 #include "player/PlayerState.h"
 #include "player/SetTargetFrameRate.h"
 #include "player/SlopeSliding.h"
@@ -33,6 +34,7 @@ void RegisterPlayerTypes() {
     RegisterSlidingTypes();
     RegisterSlopeSlidingTypes();
     RegisterClimbingTypes();
+    RegisterPlayerInputAndCameraTypes();
 }
 
 }  // namespace sb
