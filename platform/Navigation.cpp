@@ -15,6 +15,7 @@
 
 #include "platform/Log.h"
 #include "platform/NavigationInternal.h"
+#include "platform/Physics.h"
 #include "platform/Presentation.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
@@ -217,14 +218,27 @@ void NavigationWorld::GatherInput(NavMeshInput& out) const {
     out.Clear();
     if (!Engine::HasCurrent()) return;
     std::vector<Vector3> world;
+    std::vector<int> indices;
     for (const auto& object : Engine::Current().objects()) {
         if (!object->activeInHierarchy()) continue;
         for (const auto& c : object->components()) {
-            auto* surface = dynamic_cast<NavMeshSurface*>(c.get());
-            if (!surface || !surface->isActiveAndEnabled() || surface->triangles.empty()) continue;
-            world.clear();
-            for (Vector3 v : surface->vertices) world.push_back(object->transform().TransformPoint(v));
-            out.AddMesh(world, surface->triangles, surface->isWalkable, surface->isSolid);
+            if (auto* surface = dynamic_cast<NavMeshSurface*>(c.get())) {
+                if (!surface->isActiveAndEnabled() || surface->triangles.empty()) continue;
+                world.clear();
+                for (Vector3 v : surface->vertices) world.push_back(object->transform().TransformPoint(v));
+                out.AddMesh(world, surface->triangles, surface->isWalkable, surface->isSolid);
+            } else if (auto* collider = dynamic_cast<Collider*>(c.get())) {
+                // Static colliders under the nearest surface, which says whether they are walked on.
+                if (!collider->isActiveAndEnabled() || collider->isTrigger || !collider->isStatic()) continue;
+                NavMeshSurface* owner = object->GetComponentInParent<NavMeshSurface>();
+                if (!owner || !owner->isActiveAndEnabled()) continue;
+                world.clear();
+                indices.clear();
+                collider->AppendWorldTriangles(world, indices);
+                // Boxes, spheres and capsules are closed; a mesh is whatever its surface says.
+                bool isSolid = dynamic_cast<MeshCollider*>(collider) ? owner->isSolid : true;
+                out.AddMesh(world, indices, owner->isWalkable, isSolid);
+            }
         }
     }
 }

@@ -2,11 +2,12 @@
 // they steer around.
 //
 // Geometry. A NavMeshSurface marks its object and everything under it as navigation input: its own
-// triangles (authored or added by code) and the static colliders below it. Surfaces with isWalkable
-// false only block (building walls and roofs); the others may also be walked on where their slope
-// allows. The mesh is built when a scene loads and again after a surface is added, enabled or
-// disabled; the result is cached on disk under a hash of the input and the settings, so a second start
-// with the same city loads it instead of building it.
+// triangles (authored or added by code) and the static colliders (not triggers) on it and below it,
+// down to the next surface. Surfaces with isWalkable false only block (building walls and roofs); the
+// others may also be walked on where their slope allows. The mesh is built when a scene loads and
+// again after a surface is added, enabled, disabled or MarkChanged; moving or toggling colliders alone
+// does not rebuild it. The result is cached on disk under a hash of the input and the settings, so a
+// second start with the same city loads it instead of building it.
 //
 // Agents. A NavMeshAgent walks its object along the mesh on game time (nothing moves at time scale 0).
 // Paths are searched by the navigation module, at most maxPathSearchesPerFrame full searches a frame:

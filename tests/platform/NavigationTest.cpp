@@ -9,6 +9,7 @@
 #include "EngineFixture.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/Time.h"
 
 namespace {
@@ -323,6 +324,38 @@ TEST_F(NavigationTest, SceneLoadBuildsFromAuthoredSurfacesAndSecondStartUsesTheC
     EXPECT_FALSE(world->lastBuild().isFromCache);
     ASSERT_TRUE(a->SetDestination({0, 0, 10}));
     EXPECT_NEAR(a->remainingDistance(), 20, 0.5f);  // the way is straight now
+}
+
+TEST_F(NavigationTest, StaticCollidersUnderSurfacesAreGathered) {
+    GameObject* city = GameObject::Create("City");
+    city->AddComponent<NavMeshSurface>();
+    auto box = [&](const char* name, Vector3 center, Vector3 size, Transform* parent) {
+        GameObject* g = GameObject::Create(name, parent);
+        auto* c = g->AddComponent<BoxCollider>();
+        c->center = center;
+        c->size = size;
+        return g;
+    };
+    box("Ground", {0, -0.5f, 0}, {40, 1, 40}, &city->transform());
+    GameObject* building = box("Building", {0, 3, 0}, {10, 6, 6}, &city->transform());
+    building->AddComponent<NavMeshSurface>()->isWalkable = false;
+    // None of these may block the street at z = -15.
+    box("Trigger", {-8, 1, -15}, {2, 2, 2}, &city->transform())->GetComponent<BoxCollider>()->isTrigger = true;
+    box("Crate", {0, 1, -15}, {2, 2, 2}, &city->transform())->AddComponent<Rigidbody>();
+    box("Loose", {8, 1, -15}, {2, 2, 2}, nullptr);  // under no surface
+
+    NavMeshAgent* a = Agent({0, 0, -10});
+    Frames(1);
+    ASSERT_TRUE(a->isOnNavMesh());
+    EXPECT_NEAR(a->transform().position().y, 0, 0.06f);  // on top of the ground box
+    ASSERT_TRUE(a->SetDestination({0, 0, 10}));
+    EXPECT_GT(a->remainingDistance(), 22);  // the building's collider blocks
+    Vector3 roof;
+    EXPECT_FALSE(world->navMesh()->SamplePosition({0, 6, 0}, 0.5f, roof));  // and is not walked on
+
+    ASSERT_TRUE(a->Warp({-15, 0, -15}));
+    ASSERT_TRUE(a->SetDestination({15, 0, -15}));
+    EXPECT_NEAR(a->remainingDistance(), 30, 0.3f);
 }
 
 TEST(NavMeshBuilderTest, CacheIsReusedForSameInputAndRebuiltWhenItChanges) {
