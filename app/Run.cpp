@@ -9,6 +9,7 @@
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "player/PlayerTypes.h"
+#include "shell/ShellTypes.h"
 #include "platform/Scenario.h"
 
 #ifndef SB_INSTALL_ASSETS
@@ -20,6 +21,7 @@ namespace sb {
 void RegisterAllTypes() {
     RegisterPlatformTypes();
     RegisterPlayerTypes();
+    RegisterShellTypes();
 }
 
 std::string FindAssetsDir(const CommandLine& c) {

@@ -1,0 +1,199 @@
+#include "shell/CityMap.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
+#include "platform/Presentation.h"
+#include "platform/Registry.h"
+
+namespace sb {
+
+namespace {
+constexpr float kSurfaceThickness = 0.02f;
+constexpr float kBuildingInset = 1.5f;  // the pavement left around a building on its lot
+
+bool IsGround(char c) { return c != ' ' && c != 'x' && c != '\0'; }
+bool IsBuilding(char c) { return c >= '1' && c <= '9'; }
+
+int LayerOrDefault(const std::string& name, const char* what) {
+    int l = Layers::NameToLayer(name);
+    if (l < 0) {
+        Log::Warning(std::string("CityMap: no layer named \"") + name + "\" for the " + what + "; using Default");
+        return 0;
+    }
+    return l;
+}
+
+// Facade colours, picked per block from its position so the city looks the same on every run
+// without drawing from the game's random numbers.
+const Color kFacades[] = {
+    {0.71f, 0.66f, 0.58f, 1}, {0.55f, 0.57f, 0.62f, 1}, {0.64f, 0.45f, 0.38f, 1},
+    {0.80f, 0.77f, 0.70f, 1}, {0.42f, 0.46f, 0.52f, 1}, {0.69f, 0.60f, 0.47f, 1},
+};
+}  // namespace
+
+char CityMap::CellAt(int column, int row) const {
+    if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0) return '\0';
+    const std::string& r = rows[static_cast<size_t>(row)];
+    return column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)] : '\0';
+}
+
+Vector3 CityMap::CellCenter(int column, int row) const {
+    float x = (static_cast<float>(column) - static_cast<float>(_columns - 1) * 0.5f) * cellSize;
+    float z = (static_cast<float>(rows.size() - 1) * 0.5f - static_cast<float>(row)) * cellSize;
+    return transform().TransformPoint({x, 0, z});
+}
+
+void CityMap::Awake() {
+    _columns = 0;
+    for (auto& r : rows) _columns = std::max(_columns, static_cast<int>(r.size()));
+    if (_columns == 0 || cellSize <= 0) return;
+
+    GameObject* ground = GameObject::Create("Ground", &transform());
+    ground->AddComponent<NavMeshSurface>()->isWalkable = true;
+    _groundRoot = &ground->transform();
+    GameObject* buildings = GameObject::Create("Buildings", &transform());
+    // Walls and roofs only block the walkers; they are not meant to reach roofs.
+    buildings->AddComponent<NavMeshSurface>()->isWalkable = false;
+    _buildingRoot = &buildings->transform();
+
+    BuildGround();
+    BuildSurfaces();
+    BuildBuildings();
+}
+
+GameObject* CityMap::MakeBlock(const std::string& name, Transform* parent, Vector3 localCenter, Vector3 size, int layer) {
+    GameObject* g = GameObject::Create(name, parent);
+    g->layer = layer;
+    g->transform().SetLocalPosition(localCenter);
+    g->transform().SetLocalScale(size);
+    return g;
+}
+
+void CityMap::BuildGround() {
+    // One slab per run of ground cells along a row: few colliders, no seams inside a run.
+    int layer = LayerOrDefault(groundLayer, "ground");
+    int runs = 0;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        for (int c = 0; c < _columns;) {
+            if (!IsGround(CellAt(c, r))) { ++c; continue; }
+            int start = c;
+            while (c < _columns && IsGround(CellAt(c, r))) ++c;
+            Vector3 a = transform().InverseTransformPoint(CellCenter(start, r));
+            Vector3 b = transform().InverseTransformPoint(CellCenter(c - 1, r));
+            Vector3 centre = (a + b) * 0.5f + Vector3{0, -slabThickness * 0.5f, 0};
+            Vector3 size{static_cast<float>(c - start) * cellSize, slabThickness, cellSize};
+            GameObject* slab = MakeBlock("Slab" + std::to_string(runs++), _groundRoot, centre, size, layer);
+            slab->AddComponent<BoxCollider>();
+            auto* mr = slab->AddComponent<MeshRenderer>();
+            mr->color = pavingColor;
+            mr->isStatic = true;
+        }
+    }
+}
+
+void CityMap::BuildSurfaces() {
+    // Roads: runs along a row first (markings along X), then what is left as runs along a column.
+    std::vector<std::vector<bool>> done(rows.size(), std::vector<bool>(static_cast<size_t>(_columns), false));
+    int layer = LayerOrDefault(groundLayer, "ground");
+    int count = 0;
+    auto surface = [&](int c0, int r0, int c1, int r1, bool alongX, bool isRoad) {
+        Vector3 a = transform().InverseTransformPoint(CellCenter(c0, r0));
+        Vector3 b = transform().InverseTransformPoint(CellCenter(c1, r1));
+        Vector3 centre = (a + b) * 0.5f + Vector3{0, kSurfaceThickness * 0.5f, 0};
+        float cells = static_cast<float>(std::max(c1 - c0, r1 - r0) + 1);
+        // The strip's own Z runs along the road, so the pattern's markings follow it.
+        Vector3 size{cellSize, kSurfaceThickness, cells * cellSize};
+        GameObject* g = MakeBlock((isRoad ? "Road" : "Grass") + std::to_string(count++), _groundRoot, centre, size, layer);
+        if (alongX) g->transform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+        auto* mr = g->AddComponent<MeshRenderer>();
+        mr->isStatic = true;
+        if (isRoad) {
+            mr->color = roadColor;
+            mr->pattern = TexturePattern::Road;
+            mr->patternColor = {0.92f, 0.90f, 0.80f, 1};
+            mr->tiling = {1, cells};
+        } else {
+            mr->color = grassColor;
+        }
+    };
+    for (char kind : {'.', 'g'}) {
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+            for (int c = 0; c < _columns;) {
+                if (CellAt(c, r) != kind || done[r][c]) { ++c; continue; }
+                int start = c;
+                while (c < _columns && CellAt(c, r) == kind && !done[r][c]) ++c;
+                if (c - start < 2 && kind == '.') continue;  // a lone cell may belong to a column run
+                for (int k = start; k < c; ++k) done[r][k] = true;
+                surface(start, r, c - 1, r, true, kind == '.');
+            }
+        for (int c = 0; c < _columns; ++c)
+            for (int r = 0; r < static_cast<int>(rows.size());) {
+                if (CellAt(c, r) != kind || done[r][c]) { ++r; continue; }
+                int start = r;
+                while (r < static_cast<int>(rows.size()) && CellAt(c, r) == kind && !done[r][c]) ++r;
+                for (int k = start; k < r; ++k) done[k][c] = true;
+                surface(c, start, c, r - 1, false, kind == '.');
+            }
+    }
+}
+
+void CityMap::BuildBuildings() {
+    int layer = LayerOrDefault(buildingLayer, "buildings");
+    std::vector<std::vector<bool>> done(rows.size(), std::vector<bool>(static_cast<size_t>(_columns), false));
+    buildingCount = 0;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < _columns; ++c) {
+            char d = CellAt(c, r);
+            if (!IsBuilding(d) || done[r][c]) continue;
+            // The widest run of this height, then as many rows below as match it whole.
+            int c1 = c;
+            while (c1 + 1 < _columns && CellAt(c1 + 1, r) == d && !done[r][c1 + 1]) ++c1;
+            int r1 = r;
+            for (;;) {
+                int next = r1 + 1;
+                bool whole = next < static_cast<int>(rows.size());
+                for (int k = c; whole && k <= c1; ++k) whole = CellAt(k, next) == d && !done[next][k];
+                if (!whole) break;
+                r1 = next;
+            }
+            for (int rr = r; rr <= r1; ++rr)
+                for (int k = c; k <= c1; ++k) done[rr][k] = true;
+
+            float height = static_cast<float>(d - '0') * storeyHeight;
+            Vector3 a = transform().InverseTransformPoint(CellCenter(c, r));
+            Vector3 b = transform().InverseTransformPoint(CellCenter(c1, r1));
+            Vector3 size{static_cast<float>(c1 - c + 1) * cellSize - 2 * kBuildingInset, height,
+                         static_cast<float>(r1 - r + 1) * cellSize - 2 * kBuildingInset};
+            Vector3 centre = (a + b) * 0.5f + Vector3{0, height * 0.5f, 0};
+            GameObject* g = MakeBlock("Building" + std::to_string(buildingCount), _buildingRoot, centre, size, layer);
+            g->AddComponent<BoxCollider>();
+            auto* mr = g->AddComponent<MeshRenderer>();
+            mr->color = kFacades[static_cast<size_t>(c * 7 + r * 13) % std::size(kFacades)];
+            mr->pattern = TexturePattern::Windows;
+            mr->patternColor = {0.16f, 0.20f, 0.27f, 1};
+            mr->isWorldTiling = true;
+            mr->tiling = {1.0f / 4.0f, 1.0f / storeyHeight};
+            mr->isStatic = true;
+            ++buildingCount;
+        }
+}
+
+void RegisterCityMapTypes() {
+    Registry::Get()
+        .Component<CityMap>("CityMap")
+        .Field("rows", &CityMap::rows)
+        .Field("cellSize", &CityMap::cellSize)
+        .Field("storeyHeight", &CityMap::storeyHeight)
+        .Field("slabThickness", &CityMap::slabThickness)
+        .Field("groundLayer", &CityMap::groundLayer)
+        .Field("buildingLayer", &CityMap::buildingLayer)
+        .Field("roadColor", &CityMap::roadColor)
+        .Field("pavingColor", &CityMap::pavingColor)
+        .Field("grassColor", &CityMap::grassColor)
+        .Field("buildingCount", &CityMap::buildingCount);
+}
+
+}  // namespace sb
