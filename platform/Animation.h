@@ -3,7 +3,14 @@
 // A clip poses bones: child transforms of the animated object found by name ("Head") or by path
 // ("Hips/Spine"). Track values are relative to the bone's rest pose (its pose when the animator first
 // bound it): position offsets, Euler rotations in degrees applied after the rest rotation, scale
-// factors. So one clip fits every body built of the same bone names, whatever its size.
+// factors. So one clip fits every body built of the same bone names, whatever its size. Bones are
+// found when the controller is bound (at creation, or at first use after the controller changes) and
+// again by Rebind; a bone made later is not animated until then.
+//
+// The game's humanoid clips (assets/animation/clips) animate a standing body whose arms hang down:
+//   Hips > Spine > Chest > Neck > Head; Chest > LeftUpperArm > LeftLowerArm > LeftHand (and Right...);
+//   Hips > LeftUpperLeg > LeftLowerLeg > LeftFoot (and Right...).
+// The first-person bobs (head-bob, item bob) move the object that carries the animator (bone "").
 //
 // A controller holds parameters (float, int, bool, trigger, with defaults), states (each with a clip)
 // and transitions between them on conditions and exit times. Transitions from "Any" are checked
