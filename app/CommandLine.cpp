@@ -22,6 +22,7 @@ const char* UsageText() {
            "  --screenshot FILE     save a PNG of the last frame (with --frames)\n"
            "  --size WxH            window size (default 1280x720)\n"
            "  --fullscreen          open the window full screen\n"
+           "  --mouse-touch         the left mouse button acts as a finger on a touch screen\n"
            "  --verbose             print informational log lines too\n"
            "  --help                this text\n";
 }
@@ -63,6 +64,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         else if (a == "--check-assets") c.checkAssets = true;
         else if (a == "--help" || a == "-h") c.help = true;
         else if (a == "--fullscreen") c.fullscreen = true;
+        else if (a == "--mouse-touch") c.mouseAsTouch = true;
         else if (a == "--verbose") c.verbose = true;
         else if (a == "--frames") {
             if (!value(v)) return std::nullopt;

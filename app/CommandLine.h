@@ -24,6 +24,7 @@ struct CommandLine {
     std::string screenshot;
     std::string script;
     std::string trace;
+    bool mouseAsTouch = false;   // the left mouse button acts as a finger (testing phone controls)
     int width = 1280, height = 720;
 };
 

@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/Run.h"
 #ifdef SB_HAS_WINDOW
+#include "frontend/SdlInput.h"
 #include "frontend/Window.h"
 #endif
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     if (cl->checkAssets) return sb::CheckAssets(*cl, std::cout, std::cerr);
     if (!cl->headless) {
 #ifdef SB_HAS_WINDOW
+        sb::SetMouseAsTouch(cl->mouseAsTouch);
         int status = sb::RunWindow(*cl);
         // A picture was asked for: without a window there is none to give.
         if (status != sb::kNoWindowStatus || !cl->screenshot.empty()) return status;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Presentation.h"
 #include "platform/UI.h"
 
 namespace sb {
@@ -61,7 +63,14 @@ void SendPointer(const PointerEvent& e) {
         case PointerEvent::Kind::Up: ui->PointerUp(e.id, e.position); break;
     }
 }
-void SendColliderClick(Vector2 screenPosition) { (void)screenPosition; }
+// As in mainstream engines, the left button (or the first finger) clicks colliders through the main
+// camera, whether or not a widget took the pointer.
+void SendColliderClick(Vector2 screenPosition) {
+    if (!Engine::HasCurrent()) return;
+    Camera* camera = Camera::main();
+    if (!camera) return;
+    Physics::PointerDown(camera->ScreenPointToRay({screenPosition.x, screenPosition.y, 0}));
+}
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 
 #include "EngineFixture.h"
 #include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Presentation.h"
 
 using namespace sb;
 
@@ -326,6 +328,43 @@ TEST_F(InputInEngine, SourcesFeedTheFrameTheyRunInAndEveryCallbackOfThatFrameSee
     Frames(4, 0.04f);
     EXPECT_EQ(log, (std::vector<std::string>{"2:fixed:down", "2:fixed:down", "2:update:down", "3:fixed:up", "3:fixed:up",
                                              "3:update:up"}));
+}
+
+class ClickCounter : public Component {
+public:
+    int clicks = 0;
+    void OnMouseDown() override { ++clicks; }
+};
+
+TEST_F(InputInEngine, TheLeftButtonAndTheFirstFingerClickTheColliderUnderThemThroughTheMainCamera) {
+    InstallPlatformModules(*engine, {.headless = true});
+    if (!PhysicsWorld::Current()) engine->AddModule(std::make_unique<PhysicsWorld>());
+    GameObject* eye = GameObject::Create("Eye");
+    eye->tag = "MainCamera";
+    eye->AddComponent<Camera>();
+    GameObject* box = GameObject::Create("Box");
+    box->transform().SetPosition({0, 0, 5});
+    box->AddComponent<BoxCollider>();
+    auto* counter = box->AddComponent<ClickCounter>();
+    InputSystem& in = *InputSystem::Current();
+    const Vector2 centre{640, 360}, corner{5, 5};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int clicks;  // in total, after the frame
+    } steps[] = {
+        {"left button over the box", [&] { in.QueueMouseMove(centre, {}); in.QueueMouseButton(0, true); }, 1},
+        {"held: no second click", [&] {}, 1},
+        {"right button", [&] { in.QueueMouseButton(0, false); in.QueueMouseButton(1, true); }, 1},
+        {"left button beside the box", [&] { in.QueueMouseMove(corner, {}); in.QueueMouseButton(0, true); }, 1},
+        {"first finger on the box", [&] { in.QueueMouseButton(0, false); in.QueueTouch(TouchPhase::Began, 0, centre); }, 2},
+        {"a second finger does not click", [&] { in.QueueTouch(TouchPhase::Began, 1, centre); }, 2},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        engine->Tick(0.02f);
+        EXPECT_EQ(counter->clicks, step.clicks) << step.what;
+    }
 }
 
 }  // namespace
