@@ -421,6 +421,12 @@ struct NameHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// A camera's picture: drawn into, then shown by name like any texture.
+struct RenderTarget {
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+};
+
 struct UiBatch {
     GLuint texture;
     bool isText;
@@ -441,6 +447,7 @@ struct GlRenderer::Impl {
     GLuint whiteTexture = 0, fontTexture = 0;
     std::unordered_map<std::string, GLuint, NameHash, std::equal_to<>> textures;  // by the name materials and sprites give
     std::unordered_set<std::string, NameHash, std::equal_to<>> missingTextures;
+    std::unordered_map<std::string, RenderTarget, NameHash, std::equal_to<>> targets;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const MeshRenderer*, StaticEntry> statics;
     std::vector<Batch> batches;
@@ -449,7 +456,7 @@ struct GlRenderer::Impl {
     uint64_t frame = 0;
 
     // Per-frame scratch, kept to avoid allocating every frame.
-    std::vector<Camera*> cameras;
+    std::vector<Camera*> cameras, screenCameras;
     std::vector<DynamicItem> opaque, transparent;
     std::vector<EffectVertex> effectVertices;
     std::vector<DebugLine> debugLines;
@@ -480,6 +487,7 @@ struct GlRenderer::Impl {
     void ApplyMaterial(const MaterialData& m) {
         ApplyLook(m.color, m.patternColor, m.pattern, m.mainTexture, m.tiling, m.isWorldTiling, m.isUnlit);
     }
+    bool BindTarget(const Camera& camera);
     void DrawCamera(Camera& camera, bool isDebugCamera);
     void DrawEffects(const Camera& camera, const Matrix4x4& viewProjection);
     void DrawDebugLines(const Matrix4x4& viewProjection);
@@ -493,6 +501,12 @@ GlRenderer::Impl::~Impl() {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ibo);
+    }
+    for (auto& [n, t] : targets) {
+        glDeleteFramebuffers(1, &t.framebuffer);
+        glDeleteRenderbuffers(1, &t.depth);
+        textures.erase(n);
+        glDeleteTextures(1, &t.color);
     }
     for (auto& [n, t] : textures) glDeleteTextures(1, &t);
     GLuint own[] = {whiteTexture, fontTexture};
@@ -866,6 +880,59 @@ void GlRenderer::Impl::ApplyLook(Color tint, Color patternTint, TexturePattern p
     glBindTexture(GL_TEXTURE_2D, t);
 }
 
+// Binds the framebuffer of a camera that draws into a named picture, making or resizing it first.
+bool GlRenderer::Impl::BindTarget(const Camera& camera) {
+    // The same size as the camera's pixelRect works from.
+    int w = std::clamp(static_cast<int>(std::round(camera.targetTextureSize.x)), 1, 4096);
+    int h = std::clamp(static_cast<int>(std::round(camera.targetTextureSize.y)), 1, 4096);
+    auto it = targets.find(camera.targetTexture);
+    if (it == targets.end()) it = targets.emplace(camera.targetTexture, RenderTarget{}).first;
+    RenderTarget& t = it->second;
+    if (t.framebuffer && (t.width != w || t.height != h)) {
+        glDeleteFramebuffers(1, &t.framebuffer);
+        glDeleteRenderbuffers(1, &t.depth);
+        glDeleteTextures(1, &t.color);
+        t = RenderTarget{};
+    }
+    if (!t.framebuffer) {
+        t.width = w;
+        t.height = h;
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &t.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Error("camera picture \"" + camera.targetTexture + "\" cannot be made; the camera is not drawn");
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+        // Starts black, whatever the camera clears.
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The picture is shown by its name; it wins over an image file of the same name.
+        auto old = textures.find(camera.targetTexture);
+        if (old != textures.end()) {
+            glDeleteTextures(1, &old->second);
+            textures.erase(old);
+        }
+        textures.emplace(camera.targetTexture, t.color);
+        missingTextures.erase(camera.targetTexture);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    return true;
+}
+
 void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
     Rect px = camera.pixelRect();
     auto x = static_cast<GLint>(std::lround(px.x)), y = static_cast<GLint>(std::lround(px.y));
@@ -1215,21 +1282,35 @@ void GlRenderer::Impl::Render() {
         }
     }
 
-    glViewport(0, 0, Screen::width(), Screen::height());
-    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     cameras.assign(Camera::allCameras().begin(), Camera::allCameras().end());
     // Insertion sort: stable, and unlike std::stable_sort it never allocates; there are few cameras.
     for (size_t i = 1; i < cameras.size(); ++i)
         for (size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j) std::swap(cameras[j], cameras[j - 1]);
-    if (cameras.empty() || cameras.front()->clearFlags == CameraClearFlags::Depth || cameras.front()->clearFlags == CameraClearFlags::Nothing) {
+
+    // Cameras that draw into pictures go first, so the screen's cameras and the UI can show them.
+    screenCameras.clear();
+    for (Camera* c : cameras) {
+        if (c->targetTexture.empty()) {
+            screenCameras.push_back(c);
+            continue;
+        }
+        if (BindTarget(*c)) DrawCamera(*c, false);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glViewport(0, 0, Screen::width(), Screen::height());
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (screenCameras.empty() || screenCameras.front()->clearFlags == CameraClearFlags::Depth ||
+        screenCameras.front()->clearFlags == CameraClearFlags::Nothing) {
         // Nothing would clear the picture: start from black, as an engine with no camera shows.
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     Camera* main = Camera::main();
-    Camera* debugCamera = main ? main : (cameras.empty() ? nullptr : cameras.front());
-    for (Camera* c : cameras) DrawCamera(*c, c == debugCamera);
+    Camera* debugCamera = main && main->targetTexture.empty() ? main : (screenCameras.empty() ? nullptr : screenCameras.front());
+    for (Camera* c : screenCameras) DrawCamera(*c, c == debugCamera);
     DrawUi();
     glBindVertexArray(0);
     glUseProgram(0);

@@ -57,6 +57,11 @@ Camera::~Camera() { PresentationList<Camera>::RemoveOrdered(this); }
 
 Rect Camera::pixelRect() const {
     float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    if (!targetTexture.empty()) {
+        // Within what any OpenGL 3.3 driver can make.
+        w = std::clamp(std::round(targetTextureSize.x), 1.0f, 4096.0f);
+        h = std::clamp(std::round(targetTextureSize.y), 1.0f, 4096.0f);
+    }
     // Clipped to the screen, as a viewport cannot reach outside it.
     Rect r = Rect::Intersect(rect, Rect(0, 0, 1, 1));
     return {r.x * w, r.y * h, std::max(1.0f, r.width * w), std::max(1.0f, r.height * h)};
@@ -376,7 +381,9 @@ void RegisterPresentationTypes() {
         .Field("backgroundColor", &Camera::backgroundColor)
         .Field("isOrthographic", &Camera::isOrthographic)
         .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("rect", &Camera::rect);
+        .Field("rect", &Camera::rect)
+        .Field("targetTexture", &Camera::targetTexture)
+        .Field("targetTextureSize", &Camera::targetTextureSize);
 
     auto material = r.Asset<Material>("Material");
     MaterialFields(material);

@@ -40,13 +40,18 @@ public:
     bool isOrthographic = false;
     float orthographicSize = 5.0f;  // half the view height in metres
     Rect rect{0, 0, 1, 1};          // the part of the screen drawn into, in 0..1 of its size
+    // When set, the camera draws into a picture of this name instead of the screen (a minimap);
+    // UI images and materials show it by that name. Screen points are then pixels of that picture.
+    std::string targetTexture;
+    Vector2 targetTextureSize{512, 512};
 
     // The first enabled camera on an active object tagged "MainCamera", or nullptr.
     static Camera* main();
     // Every enabled camera on an active object, in the order they were enabled.
     static const std::vector<Camera*>& allCameras();
 
-    // The screen rectangle in pixels and its width / height.
+    // The rectangle drawn into, in pixels of the screen (or of the target texture), and its
+    // width / height.
     Rect pixelRect() const;
     float aspect() const;
     Matrix4x4 worldToCameraMatrix() const;

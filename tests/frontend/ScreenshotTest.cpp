@@ -71,7 +71,7 @@ protected:
     // The game's own options, with saved settings kept in the test's folder.
     std::string Game(const std::string& args) const {
         // Mesa's and the X libraries' one-time allocations are not the game's leaks.
-        return "env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 " + std::string(SB_STREETBOUND_EXE) + " --data-dir " +
+        return "env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy " + std::string(SB_STREETBOUND_EXE) + " --data-dir " +
                (dir / "data").string() + " --assets " + SB_FRONTEND_FIXTURES + " " + args;
     }
     fs::path dir;
@@ -152,6 +152,17 @@ TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong
     // The built-in "circle" sprite, 40 px across, 30 px in from the top-right corner.
     EXPECT_TRUE(IsNear(pic.At(590, 50), {255, 255, 255}, 3));
     EXPECT_TRUE(IsNear(pic.At(572, 32), sky, 2)) << "the sprite's corner is see-through";
+
+    // The minimap: a camera above the box looking down draws into the picture "Minimap", which an
+    // 80 px image in the bottom-right corner shows tinted (0.5, 0.5, 1). The 2 m box fills the middle
+    // third of the camera's 6 m view; ground surrounds it.
+    Rgb mapCentre = pic.At(580, 300), mapCorner = pic.At(545, 335), besideMap = pic.At(535, 335);
+    EXPECT_GT(mapCentre.r, 90);
+    EXPECT_LT(mapCentre.r, 140) << "tinted to half";
+    EXPECT_LT(mapCentre.g, 20);
+    EXPECT_GT(mapCorner.g, mapCorner.r) << "ground around the box";
+    EXPECT_NEAR(mapCorner.g, besideMap.g / 2, 8) << "the same ground as beside the image, tinted";
+    EXPECT_NEAR(mapCorner.b, besideMap.b, 8);
 
     // The label "STREETBOUND" in white at 20 px from the top-left corner, 40 px high.
     int white = 0, whiteElsewhere = 0;
