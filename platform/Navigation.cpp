@@ -310,12 +310,18 @@ void NavigationWorld::GrowCrowd() {
 void NavigationWorld::BeginFrame() {
     _searchesLeft = maxPathSearchesPerFrame;
     if (_isDirty && !_isLoading) Rebuild();
-    // Waiting searches first, oldest first, so that busy frames cannot starve them.
+    // Waiting searches first, oldest first, so that busy frames cannot starve them. A first path is
+    // never held back by the budget.
     dtNavMeshQuery* q = QueryOf(_mesh.get());
-    size_t done = 0;
-    for (; done < _queue.size() && _searchesLeft > 0; ++done) {
-        NavMeshAgent* a = _queue[done];
+    size_t kept = 0;
+    for (size_t i = 0; i < _queue.size(); ++i) {
+        NavMeshAgent* a = _queue[i];
         if (!a->_isQueued) continue;
+        bool isFirst = !a->_hasPath;
+        if (!isFirst && _searchesLeft <= 0) {
+            _queue[kept++] = a;
+            continue;
+        }
         a->_isQueued = false;
         dtPolyRef ref = 0;
         float snapped[3];
@@ -328,10 +334,10 @@ void NavigationWorld::BeginFrame() {
             if (_impl->crowd && a->_crowdIndex >= 0) _impl->crowd->resetMoveTarget(a->_crowdIndex);
             continue;
         }
-        --_searchesLeft;
+        if (!isFirst) --_searchesLeft;
         Plan(*a, ref, snapped);
     }
-    _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(done));
+    _queue.resize(kept);
 }
 
 void NavigationWorld::Update() {
@@ -453,8 +459,11 @@ bool NavigationWorld::RequestDestination(NavMeshAgent& a, Vector3 target) {
             }
         }
     }
-    if (_searchesLeft > 0) {
-        --_searchesLeft;
+    // An agent with no path to follow is answered whatever the budget: it would stand still and
+    // read an unknown distance; one that has a path keeps walking it while its search waits.
+    if (!a._hasPath || _searchesLeft > 0) {
+        if (a._hasPath) --_searchesLeft;
+        std::erase(_queue, &a);
         Plan(a, ref, snapped);
     } else {
         Enqueue(a);
@@ -525,12 +534,11 @@ bool NavigationWorld::WarpAgent(NavMeshAgent& a, Vector3 position) {
     a.transform().SetPosition(ToVector(snapped));
     PlaceAgent(a);
     if (a._crowdIndex < 0) return false;
-    // Answer the new search at once while the frame's budget lasts.
+    // The path from the new place is a first path: answered at once.
     dtNavMeshQuery* q = QueryOf(_mesh.get());
     float target[3];
-    if (a._isQueued && _searchesLeft > 0 &&
+    if (a._isQueued &&
         !dtStatusFailed(q->findNearestPoly(Ptr(a._destination), kTargetExtents, &_mesh->impl().filter, &ref, target)) && ref) {
-        --_searchesLeft;
         std::erase(_queue, &a);
         Plan(a, ref, target);
     }
@@ -539,6 +547,7 @@ bool NavigationWorld::WarpAgent(NavMeshAgent& a, Vector3 position) {
 
 void NavigationWorld::ResetAgentPath(NavMeshAgent& a) {
     if (_impl->crowd && a._crowdIndex >= 0) _impl->crowd->resetMoveTarget(a._crowdIndex);
+    if (a._isQueued) std::erase(_queue, &a);
     a._hasDestination = a._hasPath = a._isQueued = a._isPathStale = a._isTruncated = false;
     a._status = NavMeshPathStatus::Invalid;
     a._tailLength = 0;
@@ -683,9 +692,8 @@ float DistanceToEnd(dtCrowdAgent& ag, dtNavMeshQuery& q, const dtQueryFilter& fi
 }  // namespace
 
 void NavigationWorld::Step(float dt) {
-    dtCrowd* crowd = _impl->crowd;
     dtNavMeshQuery* q = QueryOf(_mesh.get());
-    if (!crowd || !q) return;
+    if (!_impl->crowd || !q) return;
     const dtQueryFilter& filter = _mesh->impl().filter;
     for (size_t i = 0; i < _agents.size(); ++i) {
         NavMeshAgent& a = *_agents[i];
@@ -716,12 +724,14 @@ void NavigationWorld::Step(float dt) {
         }
         dtCrowdAgentParams params = ParamsFor(a, isBraking ? 0.0f : a.speed);
         if (isArriving) params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
-        crowd->updateAgentParameters(a._crowdIndex, &params);
+        _impl->crowd->updateAgentParameters(a._crowdIndex, &params);
     }
     for (size_t i = 0; i < _obstacles.size(); ++i)
         if (_obstacles[i]->transform().version() != _obstacles[i]->_placedVersion) PlaceObstacle(*_obstacles[i]);
 
-    crowd->update(dt, nullptr);
+    // (Placing an agent or an obstacle above may have replaced a full crowd by a bigger one.)
+    if (!_impl->crowd) return;
+    _impl->crowd->update(dt, nullptr);
     ++_version;
 
     for (NavMeshAgent* a : _agents) {

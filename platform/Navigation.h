@@ -10,20 +10,22 @@
 // second start with the same city loads it instead of building it.
 //
 // Agents. A NavMeshAgent walks its object along the mesh on game time (nothing moves at time scale 0).
-// Paths are searched by the navigation module, at most maxPathSearchesPerFrame full searches a frame:
-// SetDestination answers at once while the frame's budget lasts, and later requests wait for the next
-// frame (pathPending is true meanwhile; the agent keeps following the path it had). A destination that
-// moves only a little (a chased player) slides the end of the current path instead of searching again.
+// SetDestination searches the path at once, within the same call. Re-planning an agent that already
+// has a path is limited to maxPathSearchesPerFrame searches a frame; past that the request waits for
+// the start of a later frame (pathPending is true meanwhile, and the agent keeps walking, and reading,
+// the path it has). A first path (the agent has none to follow) is never held back. A destination
+// that moves only a little (a chased player) slides the end of the current path instead of searching.
 //
 // remainingDistance, the metres left along the path, reads:
 //   no destination (none set, ResetPath, just enabled)   0
-//   path pending, with a path still being followed       that path's remaining distance
-//   path pending, with no path yet                       infinity (unknown)
+//   path pending                                         the remaining distance of the path still being
+//                                                        followed (never unknown: see above)
 //   Complete path                                        the distance to the destination
 //   Partial path (destination unreachable)               the distance to the path's end, the reachable
 //                                                        point closest to the destination, where the
 //                                                        agent stops; pathStatus tells the two apart
-//   agent not on the mesh, or no path could be found     infinity
+//   agent not on the mesh, or no path could be found     infinity (unknown)
+// It is measured along the path's corners in 3D, from the agent's feet.
 //
 // Obstacles. An enabled NavMeshObstacle is a set of circles that agents' local avoidance steers around
 // and pushes away from (it does not cut the mesh, so paths are not re-planned around it; it suits
@@ -176,8 +178,8 @@ public:
     bool updateRotation = true;  // turn the object to face where it moves
     bool isStopped = false;      // brakes and holds still, keeping its path
 
-    // Asks for a path; false (and nothing changes) when the agent is not on the mesh or no mesh point
-    // is near `target`.
+    // Asks for a path (see the top of this file for when it is answered); false, and nothing changes,
+    // when the agent is disabled or not on the mesh, or no mesh point is within 4 m of `target`.
     bool SetDestination(Vector3 target);
     // Where the agent was last sent (as asked, before snapping onto the mesh).
     Vector3 destination() const { return _destination; }

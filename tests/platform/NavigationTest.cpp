@@ -139,7 +139,7 @@ TEST_F(NavigationTest, UnreachableTargetGivesPartialPathToTheNearestReachablePoi
 
 TEST_F(NavigationTest, RemainingDistanceBeforeDuringAndAfterPaths) {
     Yard();
-    world->maxPathSearchesPerFrame = 1;
+    world->maxPathSearchesPerFrame = 0;  // no re-planning at all for now
     NavMeshAgent* first = Agent({-10, 0, -10});
     NavMeshAgent* second = Agent({10, 0, -10});
     Frames(1);
@@ -149,35 +149,42 @@ TEST_F(NavigationTest, RemainingDistanceBeforeDuringAndAfterPaths) {
     EXPECT_FALSE(first->pathPending());
     EXPECT_EQ(first->pathStatus(), NavMeshPathStatus::Invalid);
 
-    // Budget of one search a frame: the second request waits, with no path yet (unknown).
+    // First paths are answered whatever the budget.
     ASSERT_TRUE(first->SetDestination({-10, 0, 10}));
     ASSERT_TRUE(second->SetDestination({10, 0, 10}));
-    EXPECT_FALSE(first->pathPending());
+    for (NavMeshAgent* a : {first, second}) {
+        EXPECT_FALSE(a->pathPending());
+        EXPECT_TRUE(a->hasPath());
+        EXPECT_NEAR(a->remainingDistance(), 20, 0.3f);
+    }
+
+    // A far new destination with the budget spent: pending, and the old path goes on being walked
+    // and read, frame after frame, until a search is free.
+    ASSERT_TRUE(second->SetDestination({-15, 0, 15}));
     EXPECT_TRUE(second->pathPending());
-    EXPECT_EQ(second->remainingDistance(), kInf);
-    EXPECT_FALSE(second->hasPath());
+    EXPECT_TRUE(second->hasPath());
+    EXPECT_NEAR(second->remainingDistance(), 20, 0.3f);
+    Frames(25);
+    EXPECT_TRUE(second->pathPending());
+    EXPECT_LT(second->remainingDistance(), 19);
+    EXPECT_LT(Vector3::Distance(second->transform().position(), {10, 0, -10}), 3);
+    world->maxPathSearchesPerFrame = 1;
     Frames(1);
     EXPECT_FALSE(second->pathPending());
-    EXPECT_TRUE(second->hasPath());
-    EXPECT_LT(second->remainingDistance(), 20.5f);
+    EXPECT_GT(second->remainingDistance(), 25);  // now to the far corner, around the building
 
-    // A far new destination while the budget is spent: the old path goes on being read.
-    first->SetDestination({-15, 0, 15});  // a search, the frame's only one
-    float before = first->remainingDistance();
-    second->SetDestination({15, 0, 15});
-    EXPECT_TRUE(second->pathPending());
-    EXPECT_TRUE(second->hasPath());
-    float old = second->remainingDistance();
-    EXPECT_TRUE(std::isfinite(old));
-    EXPECT_GT(before, 0);
-
-    // Clearing the path: back to nothing left, the agent brakes where it is.
+    // Clearing the path: back to nothing left, and the agent brakes where it is.
     second->ResetPath();
     EXPECT_EQ(second->remainingDistance(), 0);
     EXPECT_FALSE(second->pathPending());
     EXPECT_FALSE(second->hasPath());
     Frames(25);
     EXPECT_LT(second->velocity().Magnitude(), 0.05f);
+
+    // A destination far from any walkable point is refused and leaves the path as it was.
+    EXPECT_FALSE(first->SetDestination({0, 20, 0}));
+    EXPECT_TRUE(first->hasPath());
+    EXPECT_EQ(first->destination(), Vector3(-10, 0, 10));
 }
 
 TEST_F(NavigationTest, TimeScaleZeroFreezesAgents) {
