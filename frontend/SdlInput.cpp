@@ -108,14 +108,17 @@ bool gMouseAsTouch = false;
 }  // namespace
 
 SdlInput::SdlInput(InputSystem& input) : _input(input) {
-    // What a controller button also holds, so keyboard scenes play with a controller: A jumps (Space),
-    // B crouches (C), X reloads (R), Y interacts or gets in (E), the right trigger fires and the left
-    // aims (mouse buttons), back opens the inventory (Tab), the d-pad moves (arrows).
+    // What a controller button also holds, so scenes with the keyboard sources' default keys play
+    // with a controller: A jumps (Space), B crouches (C), X reloads (T), Y interacts (F), the left
+    // and right shoulders get into and out of a car (E, R), the right trigger fires and the left aims
+    // (mouse buttons), back opens the inventory (Tab), the d-pad moves (arrows).
     _bindings.fill(KeyCode::None);
     _bindings[0] = KeyCode::Space;
     _bindings[1] = KeyCode::C;
-    _bindings[2] = KeyCode::R;
-    _bindings[3] = KeyCode::E;
+    _bindings[2] = KeyCode::T;
+    _bindings[3] = KeyCode::F;
+    _bindings[4] = KeyCode::E;
+    _bindings[5] = KeyCode::R;
     _bindings[6] = KeyCode::Tab;
     _bindings[7] = KeyCode::Escape;
     _bindings[10] = KeyCode::Mouse1;

@@ -21,6 +21,8 @@
 // delta is their sum. An Ended or Canceled touch is listed for that one frame.
 //
 // The pointer (mousePosition) follows the mouse, and the latest touch event, as on a phone.
+// The UI hears each finger as the pointer with its finger id and the left mouse button as pointer -1;
+// the left button and the first finger down also click the collider under them (OnMouseDown).
 #pragma once
 
 #include <cstdint>
