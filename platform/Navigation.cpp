@@ -161,6 +161,17 @@ void NavMeshAgent::GetPathCorners(std::vector<Vector3>& out) const {
     if (_world) _world->AgentCorners(*this, out);
 }
 
+bool NavMeshAgent::isMovedByOthers() const {
+    // The version is cheap to read; the position (through the parents) only when it changed.
+    return transform().version() != _writtenVersion &&
+           (transform().position() - _lastWrittenPosition).SqrMagnitude() > kTeleportTolerance * kTeleportTolerance;
+}
+
+void NavMeshAgent::NoteWritten() {
+    _lastWrittenPosition = transform().position();
+    _writtenVersion = transform().version();
+}
+
 void NavMeshAgent::OnEnable() {
     _world = NavigationWorld::Current();
     if (_world) _world->AddAgent(*this);
@@ -363,10 +374,12 @@ void NavigationWorld::SceneLoaded(const std::string& /*sceneName*/) {
 
 void NavigationWorld::AddAgent(NavMeshAgent& a) {
     _agents.push_back(&a);
+    // Each agent waits in the queue at most once or twice; room made here keeps frames allocation-free.
+    if (_queue.capacity() < _agents.size() * 2) _queue.reserve(_agents.size() * 4);
     a._crowdIndex = -1;
     a._hasDestination = a._hasPath = a._isQueued = a._isPathStale = a._isTruncated = false;
     a._status = NavMeshPathStatus::Invalid;
-    a._lastWrittenPosition = a.transform().position();
+    a.NoteWritten();
     if (!_isLoading) PlaceAgent(a);
 }
 
@@ -400,7 +413,7 @@ void NavigationWorld::Enqueue(NavMeshAgent& a) {
 
 void NavigationWorld::PlaceAgent(NavMeshAgent& a) {
     a._crowdIndex = -1;
-    a._lastWrittenPosition = a.transform().position();
+    a.NoteWritten();
     if (!_impl->crowd) return;
     dtPolyRef ref = 0;
     float snapped[3];
@@ -415,7 +428,7 @@ void NavigationWorld::PlaceAgent(NavMeshAgent& a) {
     ++_impl->used;
     a._crowdIndex = index;
     a.transform().SetPosition(ToVector(snapped));
-    a._lastWrittenPosition = a.transform().position();
+    a.NoteWritten();
     a._hasPath = false;
     if (a._hasDestination) Enqueue(a);
     ++_version;
@@ -428,7 +441,7 @@ bool NavigationWorld::RequestDestination(NavMeshAgent& a, Vector3 target) {
     dtNavMeshQuery* q = QueryOf(_mesh.get());
     if (!q) return false;
     // Moved by someone else since the last step: start from where the object really is.
-    if ((a.transform().position() - a._lastWrittenPosition).SqrMagnitude() > kTeleportTolerance * kTeleportTolerance &&
+    if (a.isMovedByOthers() &&
         !WarpAgent(a, a.transform().position()))
         return false;
     dtCrowdAgent* ag = _impl->Agent(a._crowdIndex);
@@ -697,7 +710,7 @@ void NavigationWorld::Step(float dt) {
     const dtQueryFilter& filter = _mesh->impl().filter;
     for (size_t i = 0; i < _agents.size(); ++i) {
         NavMeshAgent& a = *_agents[i];
-        bool isMoved = (a.transform().position() - a._lastWrittenPosition).SqrMagnitude() > kTeleportTolerance * kTeleportTolerance;
+        bool isMoved = a.isMovedByOthers();
         if (a._crowdIndex < 0) {
             if (isMoved) PlaceAgent(a);  // put somewhere else by the game: maybe on the mesh now
             continue;
@@ -739,12 +752,13 @@ void NavigationWorld::Step(float dt) {
         if (!ag) continue;
         Transform& t = a->transform();
         t.SetPosition(ToVector(ag->npos));
-        a->_lastWrittenPosition = t.position();
         if (a->updateRotation) {
             Vector3 v{ag->vel[0], 0, ag->vel[2]};
             if (v.SqrMagnitude() > 0.01f)
                 t.SetRotation(Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(v.Normalized()), a->angularSpeed * dt));
         }
+        a->_lastWrittenPosition = ToVector(ag->npos);
+        a->_writtenVersion = t.version();
     }
 }
 

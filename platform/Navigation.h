@@ -204,11 +204,16 @@ public:
 
 private:
     friend class NavigationWorld;
+    // Moved by something else since the world last put it there.
+    bool isMovedByOthers() const;
+    void NoteWritten();
+
     NavigationWorld* _world = nullptr;
     int _crowdIndex = -1;          // slot in the world's crowd, -1 when not on the mesh
     Vector3 _destination;
     Vector3 _lastPlanTarget;       // snapped target of the last full search
     Vector3 _lastWrittenPosition;  // where the world last put the object, to notice teleports
+    uint64_t _writtenVersion = 0;  // the transform's version right after that
     float _tailLength = 0;         // path beyond what the crowd holds (very long paths)
     mutable float _remainingCache = 0;
     mutable uint64_t _remainingVersion = ~0ull;
