@@ -2,7 +2,10 @@
 // calls it stands on: the same searches and corridor updates done by hand, then dtCrowd::update.
 // The wrapped frame also counts allocations, through operator new and Detour's allocator (none are
 // wanted once every agent has its path).
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -261,6 +264,44 @@ void BM_CalculatePath(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(mesh.CalculatePath({-60, 0, -60}, {60, 0, 60}, corners, length));
 }
 BENCHMARK(BM_CalculatePath)->Unit(benchmark::kMicrosecond);
+
+// What the cache saves at a start: building a 500 m square city (25 x 25 blocks) against loading it.
+void BigCity(NavMeshInput& in) {
+    in.AddMesh({{-250, 0, -250}, {250, 0, -250}, {250, 0, 250}, {-250, 0, 250}}, {0, 3, 2, 0, 2, 1}, true);
+    for (int i = 0; i < 25; ++i)
+        for (int j = 0; j < 25; ++j) {
+            NavMeshSurface box;
+            box.AddBox({-240.0f + i * 20.0f, 5, -240.0f + j * 20.0f}, {12, 10, 12});
+            in.AddMesh(box.vertices, box.triangles, false, true);
+        }
+}
+
+void BM_BuildCity(benchmark::State& state) {
+    NavMeshInput in;
+    BigCity(in);
+    int polygons = 0;
+    for (auto _ : state) polygons = NavMeshBuilder::Build(in, NavMeshBuildSettings{}, "")->polygonCount();
+    state.counters["polygons"] = polygons;
+}
+BENCHMARK(BM_BuildCity)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadCityFromCache(benchmark::State& state) {
+    Log::SetQuiet(true);
+    char pattern[] = "/tmp/navbench-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    NavMeshInput in;
+    BigCity(in);
+    NavMeshBuildReport report;
+    NavMeshBuilder::Build(in, NavMeshBuildSettings{}, dir, &report);
+    for (auto _ : state) {
+        NavMeshBuilder::Build(in, NavMeshBuildSettings{}, dir, &report);
+        if (!report.isFromCache) state.SkipWithError("not loaded from the cache");
+    }
+    std::remove(report.cacheFile.c_str());
+    rmdir(dir.c_str());
+    Log::SetQuiet(false);
+}
+BENCHMARK(BM_LoadCityFromCache)->Unit(benchmark::kMillisecond);
 
 struct CountDetourAllocations {
     CountDetourAllocations() { dtAllocSetCustom(CountedDtAlloc, CountedDtFree); }
