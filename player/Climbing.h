@@ -29,6 +29,8 @@ public:
     void ResetClimbingVelocity() { SetVelocityVector(Vector3::zero()); }
     void EnableMovementMechanic(bool value) { mechanicEnabled = value; }
     void SetVelocityVector(Vector3 v);
+    // The velocity slot it writes; -1 before its first frame.
+    int slot() const { return _slot; }
 
     void Awake() override;
     void Start() override;

@@ -33,6 +33,8 @@ public:
     void SetMechanic(bool value) { mechanicEnabled = value; }
     void ResetLastMoveVector() { _lastMoveDir = Vector3::zero(); }
     void SetVelocityVector(Vector3 v);
+    // The velocity slot it writes; -1 before its first frame.
+    int slot() const { return _slot; }
 
     void Awake() override;
     void Start() override;

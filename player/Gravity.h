@@ -20,6 +20,8 @@ public:
     // An air jump: the falling velocity goes to zero; the slot is left for the next frame.
     void ResetGravity() { _gravityVector = Vector3::zero(); }
     void SetVelocityVector(Vector3 v);
+    // The velocity slot it writes; -1 before its first frame.
+    int slot() const { return _slot; }
 
     void Awake() override;
     void Start() override;

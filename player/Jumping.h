@@ -31,6 +31,8 @@ public:
     void ResetJumping();
     void SetMechanic(bool value) { mechanicEnabled = value; }
     void SetVelocityVector(Vector3 v);
+    // The velocity slot it writes; -1 before its first frame.
+    int slot() const { return _slot; }
 
     void Awake() override;
     void Start() override;

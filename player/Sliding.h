@@ -30,6 +30,8 @@ public:
     void CancelSlide();
     void EnableMovementMechanic(bool value) { mechanicEnabled = value; }
     void SetVelocityVector(Vector3 v);
+    // The velocity slot it writes; -1 before its first frame.
+    int slot() const { return _slot; }
 
     void Awake() override;
     void Start() override;
