@@ -15,6 +15,7 @@
 #include "platform/Font.h"
 #include "platform/Log.h"
 #include "platform/Matrix4x4.h"
+#include "platform/Physics.h"
 #include "platform/Presentation.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
@@ -460,6 +461,8 @@ struct GlRenderer::Impl {
     std::vector<DynamicItem> opaque, transparent;
     std::vector<EffectVertex> effectVertices;
     std::vector<DebugLine> debugLines;
+    std::vector<Vector3> physicsPoints;
+    std::vector<Color> physicsColors;
     std::vector<UiVertex> uiVertices;
     std::vector<UiBatch> uiBatches;
     std::vector<UIVertex> radial;
@@ -1157,6 +1160,17 @@ void GlRenderer::Impl::DrawEffects(const Camera& camera, const Matrix4x4& viewPr
 void GlRenderer::Impl::DrawDebugLines(const Matrix4x4& viewProjection) {
     debugLines.clear();
     DebugLines::Collect(debugLines);
+    // The physics world's outlines, unless it lists them as a source of its own.
+    PhysicsWorld* physics = PhysicsWorld::Current();
+    if (physics && !DebugLines::HasSource("physics")) {
+        physicsPoints.clear();
+        physicsColors.clear();
+        physics->AppendDebugLines(physicsPoints, physicsColors);
+        for (size_t i = 0; i + 1 < physicsPoints.size(); i += 2) {
+            Color c = i / 2 < physicsColors.size() ? physicsColors[i / 2] : Color::white();
+            debugLines.push_back({physicsPoints[i], physicsPoints[i + 1], c});
+        }
+    }
     if (debugLines.empty()) return;
     effectVertices.clear();
     for (const DebugLine& l : debugLines) {

@@ -339,6 +339,12 @@ int DebugLines::AddSource(std::string name, Source source) {
 
 void DebugLines::RemoveSource(int id) { Debug().sources.erase(id); }
 
+bool DebugLines::HasSource(std::string_view name) {
+    for (auto& [id, entry] : Debug().sources)
+        if (entry.first == name) return true;
+    return false;
+}
+
 void DebugLines::Collect(std::vector<DebugLine>& out) {
     for (auto& [id, entry] : Debug().sources)
         if (entry.second) entry.second(out);

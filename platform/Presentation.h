@@ -301,6 +301,7 @@ public:
     using Source = std::function<void(std::vector<DebugLine>& out)>;
     static int AddSource(std::string name, Source source);
     static void RemoveSource(int id);
+    static bool HasSource(std::string_view name);
     // Appends every source's lines to `out`.
     static void Collect(std::vector<DebugLine>& out);
     static bool isEnabled();
