@@ -629,7 +629,8 @@ void NavigationWorld::PlaceObstacle(NavMeshObstacle& o) {
         }
     o._crowdIndices.clear();
     o._placedVersion = o.transform().version();
-    if (!crowd || o.GetComponent<NavMeshAgent>()) return;  // an agent on the object already stands for it
+    // An agent on the object, above it or below it already stands for it (and must not dodge itself).
+    if (!crowd || o.GetComponentInParent<NavMeshAgent>(true) || o.GetComponentInChildren<NavMeshAgent>(true)) return;
 
     // The footprint as a row of circles along its long side (one circle for a cylinder).
     const Transform& t = o.transform();

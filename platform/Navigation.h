@@ -29,8 +29,8 @@
 //
 // Obstacles. An enabled NavMeshObstacle is a set of circles that agents' local avoidance steers around
 // and pushes away from (it does not cut the mesh, so paths are not re-planned around it; it suits
-// people and cars, not walls). An obstacle on an object that also has an agent is skipped: the agent
-// already stands for it.
+// people and cars, not walls). An obstacle on an object that has an agent, or above or below one, is
+// skipped: the agent already stands for it. It is placed when enabled and whenever its transform moves.
 //
 // Everything runs on the main thread, except that a mesh build spreads its tiles over worker threads.
 #pragma once

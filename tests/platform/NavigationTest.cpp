@@ -265,27 +265,32 @@ TEST_F(NavigationTest, WarpTeleportAndDisable) {
 TEST_F(NavigationTest, ObstaclesAreSteeredAroundWhileOn) {
     struct Case {
         const char* name;
+        NavMeshObstacleShape shape;
         bool isObstacleOn;
-        float minClearance;  // least distance to the obstacle's centre at some point, bounds
+        bool isOnTheAgent;   // a child of the walking agent's object instead of a post in its way
+        float minClearance;  // bounds of the least distance to the post's place, on the way
         float maxClearance;
     };
     const Case cases[] = {
-        {"on: kept outside its radius plus the agent's", true, 1.2f, 100},
-        {"off: walks straight through where it stands", false, 0, 0.3f},
+        {"cylinder on: kept outside its radius plus the agent's", NavMeshObstacleShape::Cylinder, true, false, 1.2f, 100},
+        {"cylinder off: walks straight through where it stands", NavMeshObstacleShape::Cylinder, false, false, 0, 0.3f},
+        {"box 4 m across the way: around one of its ends", NavMeshObstacleShape::Box, true, false, 1.5f, 100},
+        {"on the agent's own object tree: ignored, no dodging itself", NavMeshObstacleShape::Cylinder, true, true, 0, 0.3f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine.reset();
         SetUp();
         Surface("Ground", true)->AddQuad({0, 0, 0}, 40, 40);
-        GameObject* post = GameObject::Create("Post");
-        post->transform().SetPosition({0, 0, 0});
+        NavMeshAgent* a = Agent({0, 0, -8}, 2);
+        GameObject* post = GameObject::Create("Post", c.isOnTheAgent ? &a->transform() : nullptr);
+        post->transform().SetLocalPosition({0, 0, 0});
         auto* o = post->AddComponent<NavMeshObstacle>();
-        o->shape = NavMeshObstacleShape::Cylinder;
+        o->shape = c.shape;
         o->center = {0, 1, 0};
         o->radius = 0.8f;
+        o->size = {4, 2, 1};
         o->SetEnabled(c.isObstacleOn);
-        NavMeshAgent* a = Agent({0, 0, -8}, 2);
         Frames(1);
         ASSERT_TRUE(a->SetDestination({0, 0, 8}));
         float closest = 1e9f;
