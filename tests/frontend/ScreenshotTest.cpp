@@ -94,7 +94,12 @@ bool IsNear(Rgb c, Rgb want, int tolerance) {
 
 TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong) {
     fs::path shot = dir / "shot.png";
-    RunResult run = RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + Game("--size 640x360 --frames 3 --screenshot " + shot.string()));
+    RunResult run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Two runs starting at once can pick the same free display number; the loser just tries again.
+        run = RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + Game("--size 640x360 --frames 3 --screenshot " + shot.string()));
+        if (run.output.find("Xvfb failed to start") == std::string::npos && run.output.find("already active") == std::string::npos) break;
+    }
     ASSERT_EQ(run.status, 0) << run.output;
     Picture pic(shot.string());
     ASSERT_TRUE(pic.isLoaded());
