@@ -227,8 +227,8 @@ TEST(ScenarioScript, EveryProblemIsReportedWithItsEntryBeforeAnythingRuns) {
     };
     RegisterPlatformTypes();
     for (const BadScript& c : cases) {
-        Engine engine({SB_TEST_FIXTURES, 1});
         std::ostringstream trace;
+        Engine engine({SB_TEST_FIXTURES, 1});
         std::string error;
         ScenarioPlayer* player = InstallScenario(engine, Json::parse(c.script), "test.json", trace, error);
         EXPECT_EQ(player, nullptr) << c.script;
@@ -242,8 +242,8 @@ TEST(ScenarioScript, EveryProblemIsReportedWithItsEntryBeforeAnythingRuns) {
 // HUD/A takes finger 1 (0 is down); HUD/B gets 0 once it lifted, so there is no clash to report.
 TEST(ScenarioScript, PressesWithoutAFingerTakeTheLowestFreeOneAndTheRunEndsAtTheLastEntry) {
     RegisterPlatformTypes();
+    std::ostringstream trace;  // outlives the engine, whose player writes to it
     Engine engine({SB_TEST_FIXTURES, 1});
-    std::ostringstream trace;
     std::string error;
     ScenarioPlayer* player = InstallScenario(engine, Json::parse(R"({"events": [
         {"frame": 1, "touchBegin": 0, "position": [10, 10]},
@@ -258,8 +258,8 @@ TEST(ScenarioScript, PressesWithoutAFingerTakeTheLowestFreeOneAndTheRunEndsAtThe
 
 TEST(ScenarioScript, FramesSetsTheLengthOfTheRun) {
     RegisterPlatformTypes();
+    std::ostringstream trace;  // outlives the engine, whose player writes to it
     Engine engine({SB_TEST_FIXTURES, 1});
-    std::ostringstream trace;
     std::string error;
     ScenarioPlayer* player =
         InstallScenario(engine, Json::parse(R"({"frames": 40, "events": [{"frame": 3, "keyDown": "A"}]})"), "b.json", trace, error);
