@@ -137,6 +137,7 @@ struct ColliderState {
     int layer = 0;
     bool isTrigger = false;
     bool inWorld = false;
+    bool isPending = true;  // joined, not yet built (its fields may still be set by its creator)
     btTransform inBody = btTransform::getIdentity();  // a compound child's pose in its body's object frame
 };
 
@@ -164,8 +165,41 @@ struct BodyState {
     Quaternion moveRotation;
 };
 
+// The fields of a joint that its constraint was formed from.
+struct JointKey {
+    const Rigidbody* connected = nullptr;
+    Vector3 anchor, axis, swingAxis;
+    float a = 0, b = 0, c = 0, d = 0;
+    bool useLimits = false, enableCollision = false;
+    bool operator==(const JointKey&) const = default;
+
+    static JointKey Of(const Joint& j, bool isHinge) {
+        JointKey k;
+        k.connected = j.connectedBody.Get();
+        k.anchor = j.anchor;
+        k.axis = j.axis;
+        k.enableCollision = j.enableCollision;
+        if (isHinge) {
+            auto* h = static_cast<const HingeJoint*>(&j);
+            k.useLimits = h->useLimits;
+            k.a = h->minLimit;
+            k.b = h->maxLimit;
+        } else {
+            auto* cj = static_cast<const CharacterJoint*>(&j);
+            k.swingAxis = cj->swingAxis;
+            k.a = cj->lowTwistLimit;
+            k.b = cj->highTwistLimit;
+            k.c = cj->swing1Limit;
+            k.d = cj->swing2Limit;
+        }
+        return k;
+    }
+};
+
 struct JointState {
     Joint* joint = nullptr;
+    bool isHinge = false;  // else a character joint
+    JointKey key;
     size_t index = 0;
     BodyState* a = nullptr;
     BodyState* b = nullptr;
@@ -239,6 +273,7 @@ struct PhysicsWorld::Impl {
     PairFilter filter;
 
     std::vector<ColliderState*> colliders;
+    std::vector<ColliderState*> pending;  // joined since the last build
     std::vector<BodyState*> bodies;  // parents before children once sorted
     std::vector<JointState*> joints;
     bool isBodyOrderDirty = false;
@@ -556,7 +591,7 @@ struct PhysicsWorld::Impl {
         root.GetComponentsInChildren<Collider>(found, true);
         for (Collider* c : found) {
             ColliderState* cs = c->_state;
-            if (!cs || cs->controller) continue;
+            if (!cs || cs->controller || cs->isPending) continue;
             BodyState* want = FindBody(*c);
             if (want == cs->body) continue;
             Detach(*cs);
@@ -738,8 +773,10 @@ struct PhysicsWorld::Impl {
         if (!a->inWorld || (b && !b->inWorld)) return false;
 
         const Transform& ta = joint.transform();
-        if (!js.hasFrames || js.framesFor != other) {
-            const bool hinge = dynamic_cast<HingeJoint*>(&joint) != nullptr;
+        JointKey key = JointKey::Of(joint, js.isHinge);
+        if (!js.hasFrames || js.framesFor != other || !(key.anchor == js.key.anchor) || !(key.axis == js.key.axis) ||
+            !(key.swingAxis == js.key.swingAxis)) {
+            const bool hinge = js.isHinge;
             Vector3 pivot = Vector3::Scale(joint.anchor, ta.lossyScale());
             btMatrix3x3 basis;
             if (hinge) {
@@ -761,7 +798,8 @@ struct PhysicsWorld::Impl {
         const btTransform fb = b ? btTransform(btQuaternion::getIdentity(), -b->com) * js.frameB : js.frameB;
         btRigidBody& ra = *a->body;
         btRigidBody& rbB = b ? *b->body : btTypedConstraint::getFixedBody();
-        if (auto* hj = dynamic_cast<HingeJoint*>(&joint)) {
+        if (js.isHinge) {
+            auto* hj = static_cast<HingeJoint*>(&joint);
             auto c = std::make_unique<btHingeConstraint>(ra, rbB, fa, fb);
             if (hj->useLimits) c->setLimit(hj->minLimit * kDeg2Rad, hj->maxLimit * kDeg2Rad);
             js.constraint = std::move(c);
@@ -777,6 +815,7 @@ struct PhysicsWorld::Impl {
             js.constraint = std::move(c);
         }
         world.addConstraint(js.constraint.get(), !joint.enableCollision);
+        js.key = key;
         js.a = a;
         js.b = b;
         return true;
@@ -1012,14 +1051,27 @@ struct PhysicsWorld::Impl {
         cs->serial = nextSerial++;
         cs->index = colliders.size();
         colliders.push_back(cs);
+        pending.push_back(cs);
         c._state = cs;
-        Attach(*cs);
+    }
+
+    // Colliders are built at the first sync, query or body operation after they join, so that
+    // their creator can set their fields first.
+    void BuildPending() {
+        if (pending.empty()) return;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            ColliderState* cs = pending[i];
+            cs->isPending = false;
+            Attach(*cs);
+        }
+        pending.clear();
     }
 
     void RemoveCollider(Collider& c) {
         ColliderState* cs = c._state;
         if (!cs) return;
-        Detach(*cs);
+        if (cs->isPending) std::erase(pending, cs);
+        else Detach(*cs);
         EndPairsOf(*cs);
         size_t i = cs->index;
         colliders[i] = colliders.back();
@@ -1090,11 +1142,11 @@ struct PhysicsWorld::Impl {
     void AddJoint(Joint& j) {
         auto* js = new JointState;
         js->joint = &j;
+        js->isHinge = dynamic_cast<HingeJoint*>(&j) != nullptr;
         js->index = joints.size();
         joints.push_back(js);
         j._state = js;
-        isAnyJointUnformed = true;
-        FormJoints();
+        isAnyJointUnformed = true;  // formed at the next sync, once its fields are set
     }
 
     void RemoveJoint(Joint& j) {
@@ -1114,6 +1166,7 @@ struct PhysicsWorld::Impl {
     // Pushes transform and field changes of components into Bullet.
     void Sync() {
         lastSyncFrame = Time::FrameCount();
+        BuildPending();
         for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
         if (isBodyOrderDirty) {
             std::sort(bodies.begin(), bodies.end(), [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
@@ -1121,7 +1174,13 @@ struct PhysicsWorld::Impl {
             isBodyOrderDirty = false;
         }
         for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
+        for (JointState* j : joints)
+            if (j->constraint && !(JointKey::Of(*j->joint, j->isHinge) == j->key)) {
+                Unform(*j);
+                isAnyJointUnformed = true;
+            }
         FormJoints();
+        Deliver();  // exits of colliders that changed kind; handlers run after the walk
     }
 
     void SyncCollider(ColliderState& cs) {
@@ -1134,9 +1193,12 @@ struct PhysicsWorld::Impl {
         ShapeKey key = KeyOf(g, cs);
         if (!moved && key == cs.key && layer == cs.layer && trigger == cs.isTrigger) return;
         if (trigger != cs.isTrigger) {
-            // A collider that turns into a trigger (or back) starts over: its touches end.
-            RemoveCollider(c);
-            AddCollider(c);
+            // A collider that turns into a trigger (or back) starts over: its touches end, and
+            // new ones are new pairs. Done in place, as the caller walks the collider list.
+            Detach(cs);
+            EndPairsOf(cs);
+            cs.serial = nextSerial++;
+            Attach(cs);
             return;
         }
         if (moved && !cs.controller && FindBody(c) != cs.body) {  // re-parented
@@ -1173,6 +1235,11 @@ struct PhysicsWorld::Impl {
 
     void SyncBody(BodyState& b) {
         ApplySettings(b);
+        PushBody(b);
+    }
+
+    // Places the Bullet body where its object is, if the object moved since the last push.
+    void PushBody(BodyState& b) {
         Transform& t = b.rb->transform();
         if (b.hasMovePosition || b.hasMoveRotation) {
             if (b.hasMovePosition) t.SetPosition(b.movePosition);
@@ -1211,6 +1278,7 @@ struct PhysicsWorld::Impl {
 
     void SyncIfStale() {
         if (lastSyncFrame != Time::FrameCount()) Sync();
+        else BuildPending();
     }
 
     void SetDampingStep(float dt) {
@@ -1696,6 +1764,7 @@ void* PhysicsWorld::NativeBody(const Rigidbody& body) const { return body._state
 
 bool PhysicsWorld::ControllerSweep(const CharacterController& cc, float radius, float height, Vector3 from, Vector3 delta,
                                    ControllerHit& hit) {
+    _impl->BuildPending();
     const ColliderState* self = cc._state;
     if (!self || delta.SqrMagnitude() < 1e-12f) return false;
     btCapsuleShape capsule(radius, std::max(height - 2 * radius, 0.0f));
@@ -1712,6 +1781,7 @@ bool PhysicsWorld::ControllerSweep(const CharacterController& cc, float radius, 
 }
 
 bool PhysicsWorld::ControllerPenetration(const CharacterController& cc, float radius, float height, Vector3 at, Vector3& push) {
+    _impl->BuildPending();
     const ColliderState* self = cc._state;
     if (!self) return false;
     btCapsuleShape capsule(radius, std::max(height - 2 * radius, 0.0f));
@@ -1729,6 +1799,7 @@ bool PhysicsWorld::ControllerPenetration(const CharacterController& cc, float ra
 }
 
 bool PhysicsWorld::ControllerRay(const CharacterController& cc, Vector3 from, Vector3 to, Vector3& normal) {
+    _impl->BuildPending();
     const ColliderState* self = cc._state;
     if (!self) return false;
     Impl::ControllerRayQuery q(Bt(from), Bt(to));
@@ -1741,6 +1812,7 @@ bool PhysicsWorld::ControllerRay(const CharacterController& cc, Vector3 from, Ve
 }
 
 void PhysicsWorld::ControllerMoved(CharacterController& cc) {
+    _impl->BuildPending();
     ColliderState* cs = cc._state;
     if (!cs) return;
     Impl& w = *_impl;
@@ -1783,7 +1855,9 @@ namespace {
 // The body's Bullet object with its fields applied, or nullptr when it is not in a world.
 btRigidBody* Live(BodyState* state) {
     if (!state || !gCurrentImpl) return nullptr;
+    gCurrentImpl->BuildPending();
     gCurrentImpl->ApplySettings(*state);
+    gCurrentImpl->PushBody(*state);
     return state->body.get();
 }
 bool IsDynamic(const BodyState* s) { return s && !s->applied.isKinematic; }

@@ -5,6 +5,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/Presentation.h"
 #include "platform/Spinner.h"
 #include "platform/Tween.h"
@@ -23,12 +24,14 @@ void RegisterPlatformTypes() {
     RegisterPresentationTypes();
     RegisterInputTypes();
     RegisterNavigationTypes();
+    RegisterPhysicsTypes();
     RegisterWandererTypes();
     RegisterUITypes();
 }
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {
     engine.AddModule(std::make_unique<InputSystem>());  // first: the frame starts by reading input
+    engine.AddModule(std::make_unique<PhysicsWorld>(&engine.assets()));  // steps in each fixed step
     engine.AddModule(std::make_unique<AnimationSystem>());
     engine.AddModule(std::make_unique<AudioSystem>());
     engine.AddModule(std::make_unique<NavigationWorld>());  // after the components' Update: agents step
