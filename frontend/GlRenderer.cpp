@@ -96,7 +96,9 @@ float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
 vec4 Pattern(vec4 base, vec4 second) {
     vec2 uv = vUv;
     if (uPattern == 1) {
-        // One window per cell, framed by wall; about one window in five is lit.
+        // One window per cell, framed by wall; about one window in five is lit. Roofs and floors
+        // have none.
+        if (abs(vNormal.y) > 0.7) return base;
         vec2 cell = floor(uv);
         vec2 f = fract(uv);
         bool isGlass = f.x > 0.18 && f.x < 0.82 && f.y > 0.22 && f.y < 0.82;
