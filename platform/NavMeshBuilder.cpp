@@ -325,6 +325,17 @@ void BuildTile(const NavMeshBuildSettings& s, const Layout& layout, const Geomet
 
 int Align4(int x) { return (x + 3) & ~3; }
 
+// The fields are open to everyone: triangles with indices out of range or points that are not finite
+// are left out of the hash and the build alike.
+bool TriangleIsUsable(const NavMeshInput& in, size_t t) {
+    if (t * 3 + 2 >= in.indices.size()) return false;
+    for (size_t k = 0; k < 3; ++k) {
+        int i = in.indices[t * 3 + k];
+        if (i < 0 || static_cast<size_t>(i) >= in.vertices.size() || !Finite(in.vertices[static_cast<size_t>(i)])) return false;
+    }
+    return true;
+}
+
 // The size a tile's data must have for the counts in its header, as Detour lays it out.
 int64_t ExpectedTileSize(const dtMeshHeader& h) {
     int64_t size = Align4(sizeof(dtMeshHeader));
@@ -600,6 +611,7 @@ uint64_t NavMeshInput::Hash(const NavMeshBuildSettings& settings) const {
     h.AddValue(s.minRegionArea);
     // Hashed triangle by triangle, so unused vertices and index numbering do not matter.
     for (size_t t = 0; t < walkable.size(); ++t) {
+        if (!TriangleIsUsable(*this, t)) continue;
         for (int k = 0; k < 3; ++k) h.AddValue(vertices[static_cast<size_t>(indices[t * 3 + k])]);
         h.AddValue(walkable[t]);
         h.AddValue(t < solids.size() ? solids[t] : 0);
@@ -748,7 +760,10 @@ std::unique_ptr<NavMesh> NavMeshBuilder::Build(const NavMeshInput& input, const 
     const float minUp = std::cos(s.agentMaxSlope * kDeg2Rad);
     bool anyWalkable = false;
     float bmin[3] = {INFINITY, INFINITY, INFINITY}, bmax[3] = {-INFINITY, -INFINITY, -INFINITY};
+    std::vector<char> usable(static_cast<size_t>(geo.triCount));
     for (int t = 0; t < geo.triCount; ++t) {
+        usable[static_cast<size_t>(t)] = TriangleIsUsable(input, static_cast<size_t>(t));
+        if (!usable[static_cast<size_t>(t)]) continue;  // its area stays null and no tile lists it
         Vector3 v[3];
         for (int k = 0; k < 3; ++k) {
             v[k] = input.vertices[static_cast<size_t>(input.indices[static_cast<size_t>(t * 3 + k)])];
@@ -790,6 +805,7 @@ std::unique_ptr<NavMesh> NavMeshBuilder::Build(const NavMeshInput& input, const 
     const float border = (std::ceil(s.agentRadius / s.cellSize) + 3) * s.cellSize;
     std::vector<std::vector<int>> buckets(static_cast<size_t>(layout.tilesX * layout.tilesZ));
     for (int t = 0; t < geo.triCount; ++t) {
+        if (!usable[static_cast<size_t>(t)]) continue;
         float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
         for (int k = 0; k < 3; ++k) {
             const Vector3& v = input.vertices[static_cast<size_t>(input.indices[static_cast<size_t>(t * 3 + k)])];

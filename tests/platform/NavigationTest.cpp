@@ -483,6 +483,17 @@ TEST(NavMeshBuilderTest, EmptyAndDegenerateInput) {
     in.AddTriangle({0, 0, 0}, {0, 5, 0}, {5, 5, 0}, true);
     EXPECT_EQ(in.triangleCount(), 1u);
     EXPECT_EQ(NavMeshBuilder::Build(in, settings, "")->polygonCount(), 0);
+
+    // The fields are public: a triangle written into them by hand with a bad index is left out.
+    NavMeshInput yard;
+    AddYard(yard);
+    uint64_t hash = yard.Hash(settings);
+    int polygons = NavMeshBuilder::Build(yard, settings, "")->polygonCount();
+    yard.indices.insert(yard.indices.end(), {0, 1, 100000});
+    yard.walkable.push_back(1);
+    yard.solids.push_back(0);
+    EXPECT_EQ(yard.Hash(settings), hash);
+    EXPECT_EQ(NavMeshBuilder::Build(yard, settings, "")->polygonCount(), polygons);
 }
 
 TEST_F(NavigationTest, DebugLinesOutlineTheWalkableArea) {
