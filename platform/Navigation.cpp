@@ -41,6 +41,7 @@ constexpr float kSlideDistance = 1.5f;
 // Moves of an agent's object by something else than the agent, bigger than this, are teleports.
 constexpr float kTeleportTolerance = 1e-3f;
 constexpr float kMaxStep = 0.1f;  // longer frames are stepped in parts
+constexpr float kArriveSnap = 0.05f;
 
 float Distance2D(const float* a, const float* b) {
     float dx = a[0] - b[0], dz = a[2] - b[2];
@@ -749,8 +750,19 @@ void NavigationWorld::Step(float dt) {
     ++_version;
 
     for (NavMeshAgent* a : _agents) {
-        const dtCrowdAgent* ag = _impl->Agent(a->_crowdIndex);
+        dtCrowdAgent* ag = _impl->Agent(a->_crowdIndex);
         if (!ag) continue;
+        // The crowd slows down towards the end without ever quite getting there; the last few
+        // centimetres are snapped, so that an agent that arrived reads exactly 0 left.
+        if (a->_hasPath && !a->_isTruncated) {
+            float d = dtVdist(ag->npos, ag->corridor.getTarget());
+            if (d > 0 && d < kArriveSnap) {
+                ag->corridor.movePosition(ag->corridor.getTarget(), q, &filter);
+                dtVcopy(ag->npos, ag->corridor.getPos());
+                dtVset(ag->vel, 0, 0, 0);
+                dtVset(ag->nvel, 0, 0, 0);
+            }
+        }
         Transform& t = a->transform();
         t.SetPosition(ToVector(ag->npos));
         if (a->updateRotation) {

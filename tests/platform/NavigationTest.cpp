@@ -107,11 +107,30 @@ TEST_F(NavigationTest, AgentWalksAroundTheBuildingAndMeasuresThePathNotTheLine) 
     }, 20);
     EXPECT_TRUE(arrived);
     EXPECT_TRUE(isShrinking);
-    EXPECT_NEAR(a->remainingDistance(), 0, 0.3f);
-    // Never through the building (kept its radius off the walls).
+    // Arrived means exactly nothing left, so "remaining <= stoppingDistance (0)" holds.
+    EXPECT_TRUE(RunUntil([&] { return a->remainingDistance() == 0; }, 2));
+    EXPECT_EQ(a->velocity(), Vector3::zero());
+}
+
+TEST_F(NavigationTest, PathCornersStayOutOfTheBuilding) {
+    Yard();
+    NavMeshAgent* a = Agent({0, 0, -10});
+    Frames(1);
+    ASSERT_TRUE(a->SetDestination({1, 0, 10}));
     std::vector<Vector3> corners;
     a->GetPathCorners(corners);
-    EXPECT_TRUE(a->hasPath());
+    ASSERT_GE(corners.size(), 3u);  // at least one turn at the building's corners
+    EXPECT_LT(Vector3::Distance(corners.front(), a->transform().position()), 0.01f);
+    EXPECT_LT(Vector3::Distance(corners.back(), {1, 0, 10}), 0.01f);
+    float length = 0;
+    for (size_t i = 1; i < corners.size(); ++i) {
+        length += Vector3::Distance(corners[i - 1], corners[i]);
+        for (float f = 0; f <= 1; f += 0.01f) {
+            Vector3 p = Vector3::Lerp(corners[i - 1], corners[i], f);
+            EXPECT_FALSE(std::fabs(p.x) < 5.3f && std::fabs(p.z) < 3.3f) << p.x << " " << p.z;
+        }
+    }
+    EXPECT_NEAR(a->remainingDistance(), length, 0.01f);
 }
 
 TEST_F(NavigationTest, UnreachableTargetGivesPartialPathToTheNearestReachablePoint) {
