@@ -381,3 +381,53 @@ TEST_F(InputSources, MouseLooksFiresAndEachInventoryToggleFlipsTheCursorLock) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Authored in a scene file ----
+
+// The sources and the camera as a scene file authors them, with the hub listed after everything
+// that looks it up: the input still reaches the hub and the camera turns the player.
+TEST(PlayerInputScene, AnAuthoredRigReachesTheHubListedLastInTheFile) {
+    RegisterPlayerTypes();
+    Engine engine(EngineSettings{SB_TEST_FIXTURES, 7});
+    InstallPlatformModules(engine, {});
+    const std::vector<LoadIssue> issues = engine.LoadSceneNow("PlayerLook");
+    ASSERT_TRUE(issues.empty()) << issues.front().ToString();
+    InputManager* hub = InputManager::Find();
+    ASSERT_NE(hub, nullptr);
+    InputSystem* input = InputSystem::Current();
+    engine.Tick(0.02f);
+
+    input->QueueKey(KeyCode::G, true);  // the authored jump key
+    engine.Tick(0.02f);
+    EXPECT_TRUE(hub->jump);
+    input->QueueKey(KeyCode::G, false);
+    engine.Tick(0.02f);
+    EXPECT_FALSE(hub->jump);
+
+    const Vector2 jumpButton = GameObject::Find("HUD/Jump")->GetComponent<RectTransform>()->screenPosition();
+    input->QueueTouch(TouchPhase::Began, 1, jumpButton);
+    engine.Tick(0.02f);
+    EXPECT_TRUE(hub->jump) << "the on-screen button";
+    input->QueueTouch(TouchPhase::Ended, 1, jumpButton);
+
+    const Vector2 stick = GameObject::Find("HUD/Stick")->GetComponent<RectTransform>()->screenPosition();
+    input->QueueTouch(TouchPhase::Began, 2, stick + Vector2{0, 50});
+    engine.Tick(0.02f);
+    EXPECT_FALSE(hub->jump);
+    // The keyboard writes moveInput too, and which of the two writes last is not fixed: read the stick.
+    EXPECT_NEAR(GameObject::Find("HUD/Stick")->GetComponent<Joystick>()->Vertical(), 0.5f, 1e-4f);
+
+    // The swipe finger turns the player through the camera.
+    input->QueueTouch(TouchPhase::Began, 3, {1000, 300});
+    engine.Tick(0.02f);
+    for (int i = 1; i <= 10; ++i) {
+        input->QueueTouch(TouchPhase::Moved, 3, {1000.0f + 10.0f * static_cast<float>(i), 300});
+        engine.Tick(0.02f);
+    }
+    const Vector3 f = GameObject::Find("Player")->transform().forward();
+    EXPECT_GT(std::atan2(f.x, f.z) * kRad2Deg, 3) << "turned right";
+}
+
+}  // namespace
