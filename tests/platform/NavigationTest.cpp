@@ -206,6 +206,31 @@ TEST_F(NavigationTest, RemainingDistanceBeforeDuringAndAfterPaths) {
     EXPECT_EQ(first->destination(), Vector3(-10, 0, 10));
 }
 
+// The game's patrol idiom: "no search running and at most the stopping distance left: next point".
+TEST_F(NavigationTest, PatrolLoopAdvancesOnArrival) {
+    Yard();
+    const Vector3 points[] = {{-12, 0, -12}, {12, 0, -12}, {12, 0, 12}, {-12, 0, 12}};
+    for (float stop : {0.0f, 1.0f}) {
+        SCOPED_TRACE(stop);
+        NavMeshAgent* a = Agent(points[0], 6);
+        a->stoppingDistance = stop;
+        Frames(1);
+        int current = 0, visits = 0, frame = 0;
+        for (; frame < 50 * 60 && visits < 8; ++frame) {
+            // Before any destination it reads 0: the first frame already moves on to point 1.
+            if (!a->pathPending() && a->remainingDistance() <= a->stoppingDistance) {
+                current = (current + 1) % 4;
+                a->SetDestination(points[current]);
+                ++visits;
+            }
+            Frames(1);
+        }
+        EXPECT_EQ(visits, 8);  // two laps of 96 m at 6 m/s (less the stops short): walked, not skipped
+        EXPECT_GT(frame, 50 * 25);
+        a->gameObject()->SetActive(false);
+    }
+}
+
 TEST_F(NavigationTest, TimeScaleZeroFreezesAgents) {
     Yard();
     NavMeshAgent* a = Agent({-10, 0, -10});
