@@ -20,12 +20,14 @@
 //   no destination (none set, ResetPath, just enabled)   0
 //   path pending                                         the remaining distance of the path still being
 //                                                        followed (never unknown: see above)
-//   Complete path                                        the distance to the destination
+//   Complete path                                        the distance to the destination, exactly 0
+//                                                        once the agent stands on it
 //   Partial path (destination unreachable)               the distance to the path's end, the reachable
 //                                                        point closest to the destination, where the
 //                                                        agent stops; pathStatus tells the two apart
 //   agent not on the mesh, or no path could be found     infinity (unknown)
-// It is measured along the path's corners in 3D, from the agent's feet.
+// It is measured along the path's corners in 3D, from the agent's feet (the object's position, kept on
+// the mesh's surface). Setting the object's position by hand counts as a Warp.
 //
 // Obstacles. An enabled NavMeshObstacle is a set of circles that agents' local avoidance steers around
 // and pushes away from (it does not cut the mesh, so paths are not re-planned around it; it suits
