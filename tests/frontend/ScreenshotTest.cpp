@@ -129,6 +129,13 @@ TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong
     Project(0, 1, 2.5f, x, y);
     EXPECT_TRUE(IsNear(pic.At(x, y), {0, 255, 0}, 3));
 
+    // A static box that moves: a turntable at (-5, 1, 0) turning 60 degrees a frame carries it 2 m
+    // out. It was merged at its first-frame place and must be drawn where the third frame left it.
+    Project(-5, 1, -2, x, y);
+    EXPECT_TRUE(IsNear(pic.At(x, y), {255, 128, 0}, 3)) << "where the box is";
+    Project(-5 + 2 * std::sin(1.0472f), 1, 2 * std::cos(1.0472f), x, y);
+    EXPECT_FALSE(IsNear(pic.At(x, y), {255, 128, 0}, 40)) << "where it was merged";
+
     // The line from (2, 4, 5) to (7, 4, 5), half a metre wide and cyan.
     Project(4.5f, 4, 5, x, y);
     EXPECT_TRUE(IsNear(pic.At(x, y), {0, 255, 255}, 3));
