@@ -17,8 +17,11 @@ class PlayerController;
 
 class Collisions : public Component {
 public:
-    LayerMask groundLayer;    // what counts as ground
-    LayerMask ignoredLayers = LayerMask::Nothing();  // skipped by the front and above probes
+    // What counts as ground, and what the front and above probes skip. Keep the player's own layer
+    // out of the first and in the second: every cast starts inside the player's capsule, which is
+    // never reported, but a sweep that has to find that out costs some ten times a clean one.
+    LayerMask groundLayer;
+    LayerMask ignoredLayers = LayerMask::Nothing();
 
     bool isGrounded = false;  // ground within 2s below the capsule
     float slopeAngle = 0;     // degrees between world up and the ground normal; 0 without ground

@@ -132,12 +132,19 @@ TEST_F(CollisionsTest, TouchingAHigherLedgeWhileRisingIsNoLanding) {
     hub->moveInput = {0, 1};
     Frames(30);  // pushing against the face
     hub->JumpInputDown();
-    ASSERT_GT(FramesUntil([&] { return p.collisions->isGrounded; }, 100), 0);
+    float fallBefore = 0;
+    ASSERT_GT(FramesUntil([&] {
+                  if (!p.collisions->isGrounded) fallBefore = p.Slot(p.gravity).y;
+                  return p.collisions->isGrounded;
+              }, 100), 0);
     ASSERT_GT(p.controller->playerVelocity.y, 0) << "the top is touched while still rising";
     EXPECT_GT(p.position().y, 2.4f);
     EXPECT_EQ(l.lands, 0);
     EXPECT_TRUE(l.falls.empty());
-    EXPECT_TRUE(Near(p.Slot(p.jumping), {0, 10, 0}, 0)) << "the jump keeps going until a lower landing";
+    // Without a landing the jump and the falling velocity carry on once the player leaves the top.
+    EXPECT_TRUE(Near(p.Slot(p.jumping), {0, 10, 0}, 0));
+    ASSERT_GT(FramesUntil([&] { return !p.collisions->isGrounded; }, 10), 0);
+    EXPECT_LT(p.Slot(p.gravity).y, fallBefore);
 }
 
 }  // namespace
