@@ -307,6 +307,14 @@ TEST_F(SwipeTest, AFingerRestingOnTheRightHalfHoldsTheTurning) {
     Frames(1);
     EXPECT_NEAR(hub->cameraInput.y, 0, 1e-4f) << "the resting finger listed after the mover clears it";
     EXPECT_EQ(swipe->cameraControlAreaTouchId, 1);
+    Touch(TouchPhase::Ended, 2, {1100, 500});
+
+    // The camera finger swipes into the left half and rests there: the turning stops all the same.
+    Touch(TouchPhase::Moved, 1, {300, 300});
+    Frames(1);
+    EXPECT_LT(hub->cameraInput.y, -100);
+    Frames(30);
+    EXPECT_NEAR(hub->cameraInput.y, 0, 1e-3f);
 }
 
 // ---- Keyboard and mouse ----
