@@ -12,8 +12,9 @@
 //      ground is slid down. If the step ended on steep ground, the whole move is redone without it,
 //      so the step offset never climbs a steep slope.
 //
-// All sweeps use the capsule grown by the skin width, and stop kGap short of what they hit, so the
-// capsule itself keeps a skin's room from surfaces and the next sweep starts clear of them.
+// All sweeps use the capsule grown by the skin width, and end kGap off what they hit, measured
+// along its normal, so the capsule itself keeps a skin's room from surfaces and the next sweep,
+// even one that runs along the surface, starts clear of it.
 #include <cmath>
 
 #include "platform/Physics.h"
@@ -23,7 +24,9 @@ namespace sb {
 
 namespace {
 
-constexpr float kGap = 0.001f;       // room the grown capsule keeps from what a sweep hit
+// Room the grown capsule keeps from what a sweep hit, along its normal. Bullet's convex casts
+// count surfaces closer than about a millimetre as touching, so the room must be well above that.
+constexpr float kGap = 0.004f;
 constexpr float kTiny = 1e-5f;       // moves shorter than this are not swept
 constexpr int kSideIterations = 4;
 constexpr int kDownIterations = 3;
@@ -40,6 +43,18 @@ struct Solver {
     float FeetY(Vector3 centre) const { return centre.y - height * 0.5f; }
     bool Walkable(Vector3 n) const { return n.y >= cosLimit - 1e-4f; }
 
+    // How far to go along `dir` towards a hit so that kGap is left along the hit's normal: the
+    // same room after a head-on stop and after a grazing one, and no sideways creep when a
+    // vertical drop stops on a ramp.
+    static float Approach(const PhysicsWorld::ControllerHit& hit, Vector3 dir, float length) {
+        float facing = std::max(-Vector3::Dot(dir, hit.normal), 0.1f);
+        return std::clamp(hit.distance - kGap / facing, 0.0f, length);
+    }
+    // A sweep that starts in contact cannot move along the surface; step off it first.
+    static void Unstick(const PhysicsWorld::ControllerHit& hit, Vector3& p) {
+        if (hit.distance < kGap * 0.25f) p += hit.normal * (kGap * 0.5f);
+    }
+
     bool Sweep(Vector3 from, Vector3 delta, PhysicsWorld::ControllerHit& hit) const {
         return world.ControllerSweep(cc, radius, height, from, delta, hit);
     }
@@ -48,20 +63,26 @@ struct Solver {
         for (int i = 0; i < 4; ++i) {
             Vector3 push;
             if (!world.ControllerPenetration(cc, radius, height, p, push)) break;
-            p += push * (1.0f + kGap);
+            p += push + push.Normalized() * kGap;
         }
         return p;
     }
 
-    // An edge under the capsule counts as walkable ground when the surface just inside it is: the
-    // contact normal at an edge points at the capsule's centre, whatever the ground is like.
+    // An edge under the capsule counts as walkable ground when the surface beside it is: the
+    // contact normal at an edge points at the capsule's centre, whatever the ground is like. We
+    // look just inside the contact on both sides, towards the axis (a ledge being walked off) and
+    // away from it (the top of a step being stepped onto).
     bool EdgeIsWalkable(const PhysicsWorld::ControllerHit& hit, Vector3 centre, float feet0) const {
         if (hit.point.y - feet0 > stepOffset + 1e-3f) return false;
         Vector3 toAxis{centre.x - hit.point.x, 0, centre.z - hit.point.z};
         if (toAxis.SqrMagnitude() < 1e-8f) return false;
-        Vector3 from = hit.point + toAxis.Normalized() * kEdgeInset + Vector3::up() * 0.05f;
-        Vector3 n;
-        return world.ControllerRay(cc, from, from - Vector3::up() * 0.1f, n) && Walkable(n);
+        toAxis = toAxis.Normalized();
+        for (float side : {1.0f, -1.0f}) {
+            Vector3 from = hit.point + toAxis * (side * kEdgeInset) + Vector3::up() * 0.05f;
+            Vector3 n;
+            if (world.ControllerRay(cc, from, from - Vector3::up() * 0.1f, n) && Walkable(n)) return true;
+        }
+        return false;
     }
 
     Vector3 Side(Vector3 p, Vector3 move, float lifted, CollisionFlags& flags) const {
@@ -77,8 +98,9 @@ struct Solver {
             }
             float length = remaining.Magnitude();
             Vector3 dir = remaining / length;
-            float travel = std::clamp(hit.distance - kGap, 0.0f, length);
+            float travel = Approach(hit, dir, length);
             p += dir * travel;
+            Unstick(hit, p);
             Vector3 n = hit.normal;
             // Height of the contact above the feet as they were before the step.
             float contactHeight = hit.point.y - (FeetY(p) - lifted);
@@ -112,10 +134,11 @@ struct Solver {
             }
             float length = remaining.Magnitude();
             Vector3 dir = remaining / length;
-            float travel = std::clamp(hit.distance - kGap, 0.0f, length);
+            float travel = Approach(hit, dir, length);
             p += dir * travel;
             if (hit.normal.y > 1e-3f) flags |= CollisionFlags::Below;
             if (Walkable(hit.normal) || EdgeIsWalkable(hit, p, feet0)) break;
+            Unstick(hit, p);
             steep = true;
             Vector3 left = dir * (length - travel);
             Vector3 next = left - hit.normal * Vector3::Dot(left, hit.normal);
@@ -134,7 +157,7 @@ struct Solver {
             PhysicsWorld::ControllerHit hit;
             if (Sweep(p, {0, up, 0}, hit)) {
                 float travel = std::clamp(hit.distance - kGap, 0.0f, up);
-                p.y += travel;
+                p.y += travel;  // a ceiling's normal may lean; the gap is kept straight down
                 lifted = std::min(travel, lift);
                 if (vertical > 0) flags |= CollisionFlags::Above;
             } else {
