@@ -21,6 +21,7 @@ void DefaultMovement::Awake() {
 
 void DefaultMovement::Start() {
     mechanicEnabled = true;
+    canRun = true;
     PlayerController* pc = _playerController.Get();
     if (!pc) return;
     _slot = pc->ClaimVelocitySlot();

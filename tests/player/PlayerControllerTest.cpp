@@ -7,6 +7,7 @@
 #include "platform/Audio.h"
 #include "platform/Presentation.h"
 #include "platform/UI.h"
+#include "player/CameraLook.h"
 #include "player/PlayerHooks.h"
 
 using namespace sb;
@@ -280,6 +281,7 @@ TEST_F(ControllerTest, ADanceMutesEverySoundAndGivesEachItsVolumeBack) {
     GameObject* camera = GameObject::Create("Camera");
     camera->tag = "MainCamera";
     camera->AddComponent<Camera>();
+    auto* look = camera->AddComponent<CameraLook>();
 
     auto* music = GameObject::Create("Radio")->AddComponent<AudioSource>();
     music->volume = 0.4f;
@@ -292,6 +294,7 @@ TEST_F(ControllerTest, ADanceMutesEverySoundAndGivesEachItsVolumeBack) {
     EXPECT_FALSE(fps->activeSelf());
     EXPECT_TRUE(body->activeSelf());
     EXPECT_TRUE(Near(camera->transform().localPosition(), {0, 1, -3.5f}, 1e-6f));
+    EXPECT_FALSE(look->enabled()) << "the look would put the camera back on the eye";
 
     Destroy(doomed->gameObject());
     auto* late = GameObject::Create("Late")->AddComponent<AudioSource>();
@@ -305,6 +308,7 @@ TEST_F(ControllerTest, ADanceMutesEverySoundAndGivesEachItsVolumeBack) {
     EXPECT_TRUE(fps->activeSelf());
     EXPECT_FALSE(body->activeSelf());
     EXPECT_TRUE(Near(camera->transform().localPosition(), {}, 1e-6f));
+    EXPECT_TRUE(look->enabled());
 }
 
 }  // namespace
