@@ -392,7 +392,18 @@ std::vector<LoadIssue> Engine::LoadSceneNow(const std::string& name) {
     for (auto& m : _modules) m.module->SceneUnloading();
     DestroyAll(false);
     _sceneName = name;
-    for (auto& r : roots) Adopt(r.release(), nullptr, false);
+    // Every object of the scene exists before the first Awake, so creation callbacks can find any
+    // of them by tag or path, whatever their order in the file.
+    std::vector<GameObject*> nodes;
+    for (auto& r : roots) {
+        nodes.clear();
+        CollectPreOrder(r.get(), nodes);
+        for (GameObject* g : nodes) {
+            g->_isTemplate = false;
+            Register(g);
+        }
+    }
+    for (auto& r : roots) RefreshHierarchy(r.release());
     for (auto& m : _modules) m.module->SceneLoaded(name);
     Log::Info("scene \"" + name + "\" loaded");
     return {};

@@ -225,15 +225,25 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     return g;
 }
 
+namespace {
+// Active by the tree as it stands. While a scene is being loaded, objects later in the file are not
+// marked active yet when earlier ones get their creation callbacks, but they are found all the same.
+bool IsActiveNow(const GameObject& g) {
+    for (const Transform* t = &g.transform(); t; t = t->parent())
+        if (!t->gameObject()->activeSelf()) return false;
+    return true;
+}
+}  // namespace
+
 GameObject* GameObject::FindWithTag(std::string_view t) {
     for (auto& g : Engine::Current().objects())
-        if (g->_activeInHierarchy && g->tag == t) return g.get();
+        if (g->tag == t && IsActiveNow(*g)) return g.get();
     return nullptr;
 }
 
 void GameObject::FindGameObjectsWithTag(std::string_view t, std::vector<GameObject*>& out) {
     for (auto& g : Engine::Current().objects())
-        if (g->_activeInHierarchy && g->tag == t) out.push_back(g.get());
+        if (g->tag == t && IsActiveNow(*g)) out.push_back(g.get());
 }
 
 GameObject* GameObject::Find(std::string_view path) {
@@ -242,7 +252,7 @@ GameObject* GameObject::Find(std::string_view path) {
     for (auto& g : Engine::Current().objects()) {
         if (g->_transform.parent() || g->name != first) continue;
         Transform* t = slash == std::string_view::npos ? &g->_transform : g->_transform.Find(path.substr(slash + 1));
-        if (t && t->gameObject()->_activeInHierarchy) return t->gameObject();
+        if (t && IsActiveNow(*t->gameObject())) return t->gameObject();
     }
     return nullptr;
 }

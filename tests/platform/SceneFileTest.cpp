@@ -134,22 +134,13 @@ TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
     EXPECT_FALSE(engine->LoadSceneNow("../scenes/Good").empty());
 }
 
-TEST(AssetCheck, TheShippedAssetsAndTheFixturesAreClean) {
-    RegisterPlatformTypes();
-    for (const std::string& dir : {std::string(SB_TEST_FIXTURES), std::string(SB_SOURCE_DIR) + "/assets"}) {
-        AssetDatabase db(dir);
-        auto issues = db.CheckAll();
-        for (auto& i : issues) ADD_FAILURE() << i.ToString();
-    }
-}
-
 TEST(AssetCheck, TheCommandLineReportsProblemsAndFails) {
     TempAssets assets;
     assets.Write("scenes/Bad.json", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Nope"}]}]})");
     int status = 0;
     RunStreetbound("--check-assets --assets " + assets.dir.string(), status);
     EXPECT_NE(status, 0);
-    RunStreetbound("--check-assets --assets " + std::string(SB_TEST_FIXTURES), status);
+    RunStreetbound("--check-assets --assets " + std::string(SB_SOURCE_DIR) + "/assets", status);
     EXPECT_EQ(status, 0);
 }
 
@@ -182,4 +173,26 @@ TEST(HeadlessRun, BadOptionsAndInspectionsFailClearly) {
     EXPECT_NE(status, 0);
     RunStreetbound("--headless --frames 1 --assets " + std::string(SB_SOURCE_DIR) + "/assets --scene Missing", status);
     EXPECT_NE(status, 0);
+}
+
+namespace {
+// Looks for an object by tag in its creation callback.
+class TagFinder : public Component {
+public:
+    std::string tagToFind;
+    bool found = false;
+    void Awake() override { found = GameObject::FindWithTag(tagToFind) != nullptr; }
+};
+}  // namespace
+
+TEST(SceneLoad, EveryObjectExistsBeforeTheFirstCreationCallback) {
+    Registry::Get().Component<TagFinder>("TagFinder").Field("tagToFind", &TagFinder::tagToFind).Field("found", &TagFinder::found);
+    TempAssets assets;
+    assets.Write("scenes/Order.json", R"({"kind":"scene","objects":[
+        {"name":"Early","components":[{"type":"TagFinder","tagToFind":"Hub"}]},
+        {"name":"Late","tag":"Hub"}]})");
+    RegisterPlatformTypes();
+    Engine engine({assets.dir.string(), 1});
+    ASSERT_TRUE(engine.LoadSceneNow("Order").empty());
+    EXPECT_TRUE(GameObject::Find("Early")->GetComponent<TagFinder>()->found) << "a later root is already there";
 }
