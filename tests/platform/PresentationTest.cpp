@@ -96,6 +96,13 @@ TEST_F(PresentationTest, ScreenPointsHaveTheExpectedPlaces) {
     EXPECT_NEAR(r.direction.x, 1, 1e-4f);
     Vector3 leftEdge = cam->WorldToScreenPoint({5, 0, 5});  // +Z is on the left when facing +X
     EXPECT_NEAR(leftEdge.x, 640 - 360, 1e-2f);
+    // A camera that draws into a picture measures in that picture's pixels, whatever the screen.
+    cam->targetTexture = "Minimap";
+    cam->targetTextureSize = {128, 64};
+    Vector3 inPicture = cam->WorldToScreenPoint({5, 0, 0});
+    EXPECT_NEAR(inPicture.x, 64, 1e-3f);
+    EXPECT_NEAR(inPicture.y, 32, 1e-3f);
+    EXPECT_FLOAT_EQ(cam->aspect(), 2.0f);
 }
 
 TEST_F(PresentationTest, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
