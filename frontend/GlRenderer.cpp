@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -455,6 +456,7 @@ struct GlRenderer::Impl {
     std::unordered_map<const MeshRenderer*, StaticEntry> statics;
     std::vector<Batch> batches;
     bool isDebugViewOn = false;
+    bool isGlErrorLogged = false;
     Stats stats;
     uint64_t frame = 0;
 
@@ -1330,6 +1332,13 @@ void GlRenderer::Impl::Render() {
     DrawUi();
     glBindVertexArray(0);
     glUseProgram(0);
+    // Said once: a driver that rejects something usually rejects it every frame.
+    if (GLenum error = glGetError(); error != GL_NO_ERROR && !isGlErrorLogged) {
+        isGlErrorLogged = true;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", error);
+        Log::Error(std::string("OpenGL reported error ") + code + " while drawing a frame; the picture may be wrong");
+    }
 }
 
 GlRenderer::GlRenderer(std::string assetsRoot) : _impl(std::make_unique<Impl>()) { _impl->assetsRoot = std::move(assetsRoot); }
