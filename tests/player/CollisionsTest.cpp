@@ -132,6 +132,7 @@ TEST_F(CollisionsTest, TouchingAHigherLedgeWhileRisingIsNoLanding) {
     hub->moveInput = {0, 1};
     Frames(30);  // pushing against the face
     hub->JumpInputDown();
+    ASSERT_GT(FramesUntil([&] { return !p.collisions->isGrounded; }, 10), 0);
     float fallBefore = 0;
     ASSERT_GT(FramesUntil([&] {
                   if (!p.collisions->isGrounded) fallBefore = p.Slot(p.gravity).y;

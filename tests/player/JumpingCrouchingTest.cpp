@@ -16,20 +16,22 @@ TEST_F(JumpTest, AJumpOf10AgainstGravityOf20PeaksAt2Point5MetresAfterHalfASecond
     p.jumping->OnJump.AddListener([&] { ++jumps; });
     hub->JumpInputDown();
     EXPECT_EQ(jumps, 1);
-    float top = start, topTime = 0, gravityAtTop = 0;
+    float top = start, topTime = 0;
+    int airborneFrames = 0;
+    float gravityAfterHalfASecond = 0;
     for (int i = 1; i <= 200; ++i) {
         engine->Tick(dt);
+        if (!p.collisions->isGrounded && ++airborneFrames == 100) gravityAfterHalfASecond = p.Slot(p.gravity).y;
         if (p.position().y > top) {
             top = p.position().y;
             topTime = static_cast<float>(i) * dt;
-            gravityAtTop = p.Slot(p.gravity).y;
         }
     }
+    EXPECT_NEAR(gravityAfterHalfASecond, -10, 0.11f) << "gravity grows by 20 m/s each second in the air";
     // Gravity starts once the ground is out of the probe's reach (2 skin widths), a hundredth of a
     // second after take-off, which lifts the top by about 0.1 m over the ideal arc.
     EXPECT_NEAR(top - start, 2.5f, 0.15f);
     EXPECT_NEAR(topTime, 0.5f, 0.03f);
-    EXPECT_NEAR(gravityAtTop, -10, 0.2f) << "the falling velocity cancels the jump at the top";
 }
 
 TEST_F(JumpTest, AirJumpsLastUntilTheNextLanding) {
