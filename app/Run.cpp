@@ -9,6 +9,7 @@
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "player/PlayerTypes.h"
+#include "items/ItemsTypes.h"
 #include "shell/ShellTypes.h"
 #include "platform/Scenario.h"
 
@@ -21,6 +22,7 @@ namespace sb {
 void RegisterAllTypes() {
     RegisterPlatformTypes();
     RegisterPlayerTypes();
+    RegisterItemsTypes();
     RegisterShellTypes();
 }
 

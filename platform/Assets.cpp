@@ -140,7 +140,7 @@ DataAsset* AssetDatabase::LoadData(std::string_view path, std::vector<LoadIssue>
     DataAsset* raw = asset.get();
     _data.emplace(key, std::move(asset));
     LoadContext ctx(*this, key, issues);
-    info->ReadFields(raw, *j, ctx, {"kind", "type"});
+    info->ReadFields(raw, *j, ctx, {"kind", "type", "comment"});
     ctx.RunDeferred();
     if (issues.size() == before) raw->OnAfterLoad(ctx);
     if (issues.size() != before) {
@@ -208,11 +208,11 @@ GameObject* AssetDatabase::BuildObject(const Json& j, GameObject* parent, LoadCo
     g->name = name;
     if (parent) g->transform().SetParent(&parent->transform(), false);
 
-    static const std::string_view kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children", "template"};
+    static const std::string_view kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children", "template", "comment"};
     for (auto& [key, value] : j.items()) {
         ctx.field = key;
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
-            ctx.Error("unknown key (an object has name, tag, layer, active, position, rotation, scale, components, children, template)");
+            ctx.Error("unknown key (an object has name, tag, layer, active, position, rotation, scale, components, children, template, comment)");
             continue;
         }
         if (key == "tag") FieldCodec<std::string>::Read(value, g->tag, ctx);
@@ -286,7 +286,7 @@ void AssetDatabase::ApplyComponent(GameObject& g, const Json& j, LoadContext& ct
         GameObject::Internal::SetComponentEnabled(*c, enabled);
     }
     ctx.field = typeName;
-    info->ReadFields(static_cast<void*>(c), j, ctx, {"type", "enabled"});
+    info->ReadFields(static_cast<void*>(c), j, ctx, {"type", "enabled", "comment"});
     ctx.field = "";
 }
 

@@ -7,7 +7,8 @@
 //   {"kind": "project", "startScene": NAME, "layers": {"8": "Ground", ...}}   (assets/project.json)
 // OBJECT = {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees), "scale",
 //           "components": [{"type": NAME, "enabled": bool, FIELD: VALUE, ...}], "children": [OBJECT],
-//           "template": PATH (this object is a copy of that template, with the keys above applied over it)}
+//           "template": PATH (this object is a copy of that template, with the keys above applied over it),
+//           "comment": TEXT (ignored; objects, components and data assets may say why a value was chosen)}
 // Everything in a file is checked before anything of it runs; problems name the file, the object path
 // and the field. Paths are relative to the assets folder and may not leave it.
 #pragma once

@@ -7,6 +7,7 @@
 #include "player/DefaultMovement.h"
 #include "player/Gravity.h"
 #include "player/InputManager.h"
+#include "player/InputSourceSwitch.h"
 #include "player/Jumping.h"
 #include "player/PlayerController.h"
 #include "player/PlayerInputAndCameraTypes.h"
@@ -23,6 +24,7 @@ void RegisterPlayerTypes() {
     done = true;
     RegisterPlatformTypes();
     RegisterInputManagerTypes();
+    RegisterInputSourceSwitchTypes();
     RegisterPlayerControllerTypes();
     RegisterPlayerStateTypes();
     RegisterSetTargetFrameRateTypes();

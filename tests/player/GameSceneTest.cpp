@@ -1,0 +1,133 @@
+// Scripted runs of the game scene at a fixed frame time: the player as a person would try it.
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/Run.h"
+#include "platform/Engine.h"
+#include "platform/PlatformTypes.h"
+#include "platform/Registry.h"
+#include "platform/Scenario.h"
+#include "player/Collisions.h"
+#include "player/DefaultMovement.h"
+#include "player/PlayerState.h"
+
+using namespace sb;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// The game scene with a script playing, optionally with the player (and its camera rig, which sets
+// the player's heading at creation) moved to another start.
+class GameSceneRun {
+public:
+    explicit GameSceneRun(const nlohmann::json& script) {
+        RegisterAllTypes();
+        engine = std::make_unique<Engine>(EngineSettings{SB_SOURCE_DIR "/assets", 1});
+        InstallPlatformModules(*engine, {.headless = true});
+        std::string error;
+        scenario = InstallScenario(*engine, script, "test script", trace, error);
+        EXPECT_TRUE(scenario) << error;
+        EXPECT_TRUE(engine->LoadSceneNow("GameScene").empty());
+        player = GameObject::FindWithTag("Player");
+    }
+    ~GameSceneRun() {
+        if (scenario) scenario->Finish();
+        engine.reset();
+    }
+    // Before the first frame: place the player standing at `feet`, facing `yaw` degrees.
+    void StartAt(Vector3 feet, float yaw) {
+        Vector3 centre = feet + Vector3{0, 0.95f, 0};
+        player->transform().SetPosition(centre);
+        player->transform().SetRotation(Quaternion::Euler(0, yaw, 0));
+        for (const char* name : {"Eye", "CameraRig"}) {
+            GameObject* g = GameObject::Find(name);
+            g->transform().SetPosition(centre + Vector3{0, 0.8f, 0});
+            g->transform().SetRotation(Quaternion::Euler(0, yaw, 0));
+        }
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine->Tick(kDt);
+    }
+    Vector3 Position() const { return player->transform().position(); }
+
+    std::ostringstream trace;
+    std::unique_ptr<Engine> engine;
+    ScenarioPlayer* scenario = nullptr;
+    GameObject* player = nullptr;
+};
+
+nlohmann::json HoldKey(const char* key, int from, int to) {
+    return {{"events", {{{"frame", from}, {"keyDown", key}}, {{"frame", to}, {"keyUp", key}}}}};
+}
+
+float Horizontal(Vector3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+}  // namespace
+
+TEST(GameScene, HoldingForwardForTwoSecondsRunsAboutRunSpeedTimesTheTime) {
+    GameSceneRun run(HoldKey("W", 31, 151));  // 120 frames: 2 s
+    run.Frames(30);
+    Vector3 start = run.Position();
+    run.Frames(121);
+    float runSpeed = run.player->GetComponent<DefaultMovement>()->runSpeed;
+    float moved = Horizontal(run.Position() - start);
+    // The first frame of input still walks (the speed is chosen a frame late).
+    EXPECT_NEAR(moved, runSpeed * 2.0f, runSpeed * 0.05f);
+    EXPECT_NEAR(run.Position().x, start.x, 0.01f) << "straight ahead";
+}
+
+TEST(GameScene, AJumpFromFlatGroundLandsWhereItStarted) {
+    GameSceneRun run(HoldKey("Space", 31, 32));
+    run.Frames(30);
+    Vector3 start = run.Position();
+    int landings = 0;
+    run.player->GetComponent<Collisions>()->OnLand.AddListener([&] { ++landings; });
+    float top = start.y;
+    for (int i = 0; i < 120; ++i) {
+        run.Frames(1);
+        top = std::max(top, run.Position().y);
+    }
+    EXPECT_GT(top - start.y, 1.0f) << "it left the ground";
+    EXPECT_NEAR(run.Position().y, start.y, 0.02f);
+    EXPECT_NEAR(Horizontal(run.Position() - start), 0.0f, 0.01f);
+    EXPECT_EQ(landings, 1);
+}
+
+TEST(GameScene, WalkingOffTheThreeMetreLedgeFallsOnceAboutThreeMetres) {
+    GameSceneRun run(HoldKey("W", 10, 100));
+    run.StartAt({4, 3, -8}, 0);  // on the ledge, facing its north edge
+    std::vector<float> falls;
+    run.Frames(9);
+    run.player->GetComponent<Collisions>()->onFall.AddListener([&](float h) { falls.push_back(h); });
+    run.Frames(150);
+    ASSERT_EQ(falls.size(), 1u);
+    EXPECT_NEAR(falls[0], 3.0f, 0.3f);
+    EXPECT_NEAR(run.Position().y, 0.95f, 0.05f) << "down on the plaza";
+}
+
+TEST(GameScene, OnlyTheClimbableWallIsClimbed) {
+    struct Row {
+        const char* what;
+        Vector3 start;  // feet, facing south into the wall
+        bool climbs;
+    };
+    const Row rows[] = {
+        {"the wall on the climbable layer", {12, 0, -7}, true},
+        {"the same wall on another layer", {12, 0, 1}, false},
+    };
+    for (const Row& r : rows) {
+        GameSceneRun run(HoldKey("W", 10, 200));
+        run.StartAt(r.start, 180);
+        bool climbed = false;
+        float highest = 0;
+        for (int i = 0; i < 200; ++i) {
+            run.Frames(1);
+            climbed = climbed || run.player->GetComponent<PlayerState>()->climbing;
+            highest = std::max(highest, run.Position().y);
+        }
+        EXPECT_EQ(climbed, r.climbs) << r.what;
+        EXPECT_EQ(highest > 2.5f, r.climbs) << r.what << ": highest " << highest;
+    }
+}
