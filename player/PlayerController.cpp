@@ -120,8 +120,8 @@ void PlayerController::SetManChar() {
 }
 
 void PlayerController::GetRagdollColliders() {
-    _ragdoColliders.clear();
-    _rbs.clear();
+    ragdoColliders.clear();
+    rbs.clear();
     GameObject* root = rig.Get();
     if (!root) return;
     // The bones sit under a body that is hidden in normal play: inactive ones count too.
@@ -129,23 +129,23 @@ void PlayerController::GetRagdollColliders() {
     std::vector<Rigidbody*> bodies;
     root->GetComponentsInChildren<Collider>(colliders, true);
     root->GetComponentsInChildren<Rigidbody>(bodies, true);
-    for (Collider* c : colliders) _ragdoColliders.emplace_back(c);
-    for (Rigidbody* b : bodies) _rbs.emplace_back(b);
+    for (Collider* c : colliders) ragdoColliders.emplace_back(c);
+    for (Rigidbody* b : bodies) rbs.emplace_back(b);
 }
 
 // ---- Ragdoll ----
 
 void PlayerController::RagdollOff() {
-    for (auto& c : _ragdoColliders)
+    for (auto& c : ragdoColliders)
         if (Collider* col = c.Get()) col->SetEnabled(true);
-    for (auto& b : _rbs)
+    for (auto& b : rbs)
         if (Rigidbody* rb = b.Get()) rb->isKinematic = true;
 }
 
 void PlayerController::RagdollOn() {
-    for (auto& c : _ragdoColliders)
+    for (auto& c : ragdoColliders)
         if (Collider* col = c.Get()) col->SetEnabled(true);
-    for (auto& b : _rbs) {
+    for (auto& b : rbs) {
         if (Rigidbody* rb = b.Get()) {
             rb->collisionDetectionMode = CollisionDetectionMode::Continuous;
             rb->isKinematic = false;

@@ -115,8 +115,9 @@ public:
     void OnTriggerExit(Collider& other) override;
 
 private:
-    std::vector<Ref<Collider>> _ragdoColliders;
-    std::vector<Ref<Rigidbody>> _rbs;
+    // Named as the game has always named them (no underscore, "ragdo" as it is).
+    std::vector<Ref<Collider>> ragdoColliders;
+    std::vector<Ref<Rigidbody>> rbs;
     Vector3 _lastPlayerPos;
     ListenerId _carInListener, _carOutListener;
 };
