@@ -117,8 +117,10 @@ struct ShapeKey {
 };
 
 struct ColliderState {
+    enum class Type : uint8_t { Box, Sphere, Capsule, Mesh, Controller, Other };
     Collider* collider = nullptr;
     CharacterController* controller = nullptr;
+    Type type = Type::Other;
     uint32_t serial = 0;
     size_t index = 0;  // in Impl::colliders
     PhysObject phys;   // when it stands alone
@@ -131,6 +133,7 @@ struct ColliderState {
     float volume = 0;
     BodyState* body = nullptr;  // the body it belongs to (a compound child, or a trigger's owner)
     int childIndex = -1;
+    bool isOnBodyObject = false;  // a compound child on its body's own object: the body watches its transform
     ShapeKey key;
     Vector3 scale{1, 1, 1};
     uint64_t version = 0;
@@ -561,6 +564,7 @@ struct PhysicsWorld::Impl {
             BodyState& b = *cs.body;
             std::erase(b.children, &cs);
             cs.childIndex = -1;
+            cs.isOnBodyObject = false;
             cs.body = nullptr;
             RebuildBody(b);
             return;
@@ -627,6 +631,7 @@ struct PhysicsWorld::Impl {
             ColliderState& cs = *b.children[i];
             Collider& c = *cs.collider;
             cs.childIndex = static_cast<int>(i);
+            cs.isOnBodyObject = c.gameObject() == rb.gameObject();
             cs.scale = c.transform().lossyScale();
             cs.key = KeyOf(c.geometry(), cs);
             cs.layer = c.gameObject()->layer;
@@ -1048,6 +1053,13 @@ struct PhysicsWorld::Impl {
         auto* cs = new ColliderState;
         cs->collider = &c;
         cs->controller = dynamic_cast<CharacterController*>(&c);
+        using T = ColliderState::Type;
+        cs->type = cs->controller ? T::Controller
+                   : dynamic_cast<BoxCollider*>(&c)     ? T::Box
+                   : dynamic_cast<SphereCollider*>(&c)  ? T::Sphere
+                   : dynamic_cast<CapsuleCollider*>(&c) ? T::Capsule
+                   : dynamic_cast<MeshCollider*>(&c)    ? T::Mesh
+                                                        : T::Other;
         cs->serial = nextSerial++;
         cs->index = colliders.size();
         colliders.push_back(cs);
@@ -1127,6 +1139,7 @@ struct PhysicsWorld::Impl {
         for (ColliderState* cs : orphans) {
             if (cs->childIndex < 0) RemoveFromWorld(*cs);
             cs->childIndex = -1;
+            cs->isOnBodyObject = false;
             cs->body = nullptr;
             Attach(*cs);
         }
@@ -1183,7 +1196,39 @@ struct PhysicsWorld::Impl {
         Deliver();  // exits of colliders that changed kind; handlers run after the walk
     }
 
+    // The common case of a step: nothing about the collider changed. The fields of the known
+    // types are read directly, which keeps the walk over a city's colliders cheap.
+    static bool Unchanged(const ColliderState& cs) {
+        const Collider& c = *cs.collider;
+        // On its body's object, the body's own check reads that object's layer and transform.
+        if (!cs.isOnBodyObject && (c.gameObject()->layer != cs.layer || c.transform().version() != cs.version)) return false;
+        const ShapeKey& k = cs.key;
+        using T = ColliderState::Type;
+        switch (cs.type) {
+            case T::Box: {
+                auto& b = static_cast<const BoxCollider&>(c);
+                return c.isTrigger == cs.isTrigger && b.center == k.center && Abs(b.size) == k.size;
+            }
+            case T::Sphere: {
+                auto& b = static_cast<const SphereCollider&>(c);
+                return c.isTrigger == cs.isTrigger && b.center == k.center && std::fabs(b.radius) == k.radius;
+            }
+            case T::Capsule: {
+                auto& b = static_cast<const CapsuleCollider&>(c);
+                return c.isTrigger == cs.isTrigger && b.center == k.center && std::fabs(b.radius) == k.radius &&
+                       std::fabs(b.height) == k.height && std::clamp(b.direction, 0, 2) == k.direction;
+            }
+            case T::Controller: {
+                auto& b = static_cast<const CharacterController&>(c);
+                return b.center == k.center && std::fabs(b.radius) == k.radius && std::fabs(b.height) == k.height &&
+                       b.skinWidth == k.skin;
+            }
+            default: return false;  // meshes and others take the full comparison
+        }
+    }
+
     void SyncCollider(ColliderState& cs) {
+        if (Unchanged(cs)) return;
         Collider& c = *cs.collider;
         const ColliderGeometry g = c.geometry();
         const uint64_t v = c.transform().version();
@@ -1248,6 +1293,13 @@ struct PhysicsWorld::Impl {
         }
         const uint64_t v = t.version();
         if (v == b.version) return;
+        // The colliders on the body's own object leave their transform to it; a new scale
+        // reshapes the compound.
+        for (ColliderState* cs : b.children)
+            if (cs->isOnBodyObject && !(t.lossyScale() == cs->scale)) {
+                RebuildBody(b);
+                return;
+            }
         int depth = DepthOf(t);
         if (depth != b.depth) {
             b.depth = depth;
@@ -1265,11 +1317,14 @@ struct PhysicsWorld::Impl {
 
     // Writes simulated poses back to the objects, parents before children.
     void Pull() {
+        bool anyWritten = false;
         for (BodyState* b : bodies) {
             if (!b->inWorld || b->applied.isKinematic) continue;
             Transform& t = b->rb->transform();
-            // A sleeping body is written only when a parent's move has carried it away.
-            if (!b->body->isActive() && t.version() == b->version) continue;
+            // A sleeping body is written only when a parent's move has carried it away, which
+            // needs some body before it in this walk to have been written.
+            if (!b->body->isActive() && (!anyWritten || t.version() == b->version)) continue;
+            anyWritten = true;
             btTransform pose = b->body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -b->com);
             t.SetPositionAndRotation(Sb(pose.getOrigin()), Sb(pose.getRotation()));
             b->version = t.version();
@@ -1408,6 +1463,42 @@ struct PhysicsWorld::Impl {
         return static_cast<int>(hits.size());
     }
 
+    // Whether a sphere overlaps a primitive shape at a pose; `unknown` for shapes we do not
+    // measure here (meshes, hulls), which Bullet's sweep then sorts out.
+    enum class Overlap { No, Yes, Unknown };
+    static Overlap SphereOverlaps(const btCollisionShape* shape, const btTransform& pose, const btVector3& c, float r) {
+        const btVector3 local = pose.invXform(c);
+        const float reach = r + kStartOverlap;
+        switch (shape->getShapeType()) {
+            case SPHERE_SHAPE_PROXYTYPE: {
+                float sr = static_cast<const btSphereShape*>(shape)->getRadius();
+                return local.length2() < (sr + reach) * (sr + reach) ? Overlap::Yes : Overlap::No;
+            }
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                auto* cap = static_cast<const btCapsuleShape*>(shape);
+                int axis = cap->getUpAxis();
+                btVector3 onAxis(0, 0, 0);
+                onAxis[axis] = btClamped(local[axis], -cap->getHalfHeight(), cap->getHalfHeight());
+                float cr = cap->getRadius();
+                return (local - onAxis).length2() < (cr + reach) * (cr + reach) ? Overlap::Yes : Overlap::No;
+            }
+            case BOX_SHAPE_PROXYTYPE: {
+                btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+                btVector3 nearest(btClamped(local.x(), -h.x(), h.x()), btClamped(local.y(), -h.y(), h.y()), btClamped(local.z(), -h.z(), h.z()));
+                return (local - nearest).length2() < reach * reach ? Overlap::Yes : Overlap::No;
+            }
+            case COMPOUND_SHAPE_PROXYTYPE: {
+                auto* compound = static_cast<const btCompoundShape*>(shape);
+                if (compound->getNumChildShapes() == 0) return Overlap::No;
+                for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                    if (SphereOverlaps(compound->getChildShape(i), pose * compound->getChildTransform(i), c, r) != Overlap::Yes)
+                        return Overlap::Unknown;  // some child may still be hit
+                return Overlap::Yes;
+            }
+            default: return Overlap::Unknown;
+        }
+    }
+
     // Sweep results. Hits right at the start are overlaps: they are dropped, and for a convex
     // collider that is all Bullet reports of it, so it does not block. A mesh drops only the
     // triangles it overlaps, so that a probe touching one wall of a building still sees the floor.
@@ -1417,11 +1508,20 @@ struct PhysicsWorld::Impl {
         bool triggers = false;
         std::vector<RaycastHit>* all = nullptr;
         float length = 0;
+        btVector3 start;
+        float radius = 0;
         ColliderState* best = nullptr;
         btVector3 bestPoint, bestNormal;
         int bestTriangle = -1;
 
-        bool needsCollision(btBroadphaseProxy* proxy) const override { return ProxyPasses(proxy, mask, triggers); }
+        // A primitive the sphere starts in would only be found at fraction 0 and dropped; leaving
+        // it out spares Bullet a deep penetration solve (a probe from inside the player's own
+        // capsule is the common case).
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (!ProxyPasses(proxy, mask, triggers)) return false;
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return SphereOverlaps(o->getCollisionShape(), o->getWorldTransform(), start, radius) != Overlap::Yes;
+        }
 
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
             if (r.m_hitFraction * length <= kStartOverlap) return m_closestHitFraction;
@@ -1455,6 +1555,8 @@ struct PhysicsWorld::Impl {
         sq.all = all;
         sq.length = QueryLength(maxDistance);
         if (sq.length <= 0) return false;
+        sq.start = Bt(ray.origin);
+        sq.radius = radius;
         btSphereShape sphere(radius);
         btTransform from(btQuaternion::getIdentity(), Bt(ray.origin));
         btTransform to(btQuaternion::getIdentity(), Bt(ray.origin + ray.direction * sq.length));

@@ -467,6 +467,22 @@ TEST_F(WorldTest, KinematicBodiesFollowTheirTransformAndPushOthers) {
     EXPECT_NEAR(kin->position().y, 50, 0.1f);
 }
 
+TEST_F(WorldTest, ABodysCollidersFollowItsScaleAndLayer) {
+    Ground();
+    Rigidbody* ball = Ball({0, 0.5f, 0});
+    Steps(30);
+    ball->transform().SetLocalScale({2, 2, 2});
+    Steps(60);
+    EXPECT_NEAR(ball->transform().position().y, 1.0f, 0.03f) << "rests on its doubled radius";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-5, 1, 0}, Vector3::right(), hit, 10, 1u << 0));
+    EXPECT_EQ(hit.rigidbody(), ball);
+    ball->gameObject()->layer = kGroundLayer;
+    Steps(1);
+    EXPECT_FALSE(Physics::Raycast({-5, 1, 0}, Vector3::right(), 10, 1u << 0)) << "its collider moved to the new layer";
+    EXPECT_TRUE(Physics::Raycast({-5, 1, 0}, Vector3::right(), 10, 1u << kGroundLayer));
+}
+
 TEST_F(WorldTest, CentreOfMassFollowsTheColliders) {
     Physics::SetGravity(Vector3::zero());
     GameObject* g = GameObject::Create("Lopsided");
