@@ -196,3 +196,26 @@ TEST(SceneLoad, EveryObjectExistsBeforeTheFirstCreationCallback) {
     ASSERT_TRUE(engine.LoadSceneNow("Order").empty());
     EXPECT_TRUE(GameObject::Find("Early")->GetComponent<TagFinder>()->found) << "a later root is already there";
 }
+
+TEST_F(SceneFiles, ASceneLoadWaitsForTheEndOfTheFrameAndKeepsPersistentObjects) {
+    ASSERT_TRUE(engine->LoadSceneNow("Good").empty());
+    GameObject* keeper = GameObject::Create("Keeper");
+    GameObject::Create("KeeperChild", &keeper->transform());
+    DontDestroyOnLoad(keeper);
+    Ref<GameObject> sun = GameObject::Find("Sun");
+    std::vector<std::string> seen;
+    struct Loader : Component {
+        std::vector<std::string>* seen = nullptr;
+        void Update() override {
+            SceneManager::LoadScene("Good");
+            seen->push_back(GameObject::Find("Sun") ? "old scene still here" : "gone");
+        }
+    };
+    keeper->AddComponent<Loader>()->seen = &seen;
+    Frames(1);
+    ASSERT_EQ(seen, std::vector<std::string>{"old scene still here"});
+    EXPECT_FALSE(sun) << "the old scene's objects were destroyed";
+    EXPECT_TRUE(GameObject::Find("Sun")) << "the new scene's copy is there";
+    EXPECT_TRUE(GameObject::Find("Keeper/KeeperChild")) << "a persistent object and its children survive";
+    keeper->GetComponent<Loader>()->SetEnabled(false);
+}
