@@ -141,6 +141,11 @@ std::string ScreenshotName() {
 
 int RunWindow(const CommandLine& c) {
     Log::SetVerbose(c.verbose);
+    if (!c.screenshot.empty() && c.frames < 0) {
+        // Otherwise the run would go on until the window closes and save nothing.
+        std::cerr << "streetbound: --screenshot needs --frames N (the frame to save)\n";
+        return 64;
+    }
     GlWindow window;
     std::string error;
     WindowOptions options;

@@ -195,6 +195,12 @@ TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong
     EXPECT_FALSE(IsNear(pic.At(175, 312), {255, 217, 0}, 30)) << "nothing above the slider";
 }
 
+TEST_F(WindowTest, AScreenshotNeedsAFrameCount) {
+    RunResult run = RunCommand("xvfb-run -a " + Game("--screenshot " + (dir / "never.png").string()));
+    EXPECT_EQ(run.status, 64);
+    EXPECT_NE(run.output.find("--frames"), std::string::npos) << run.output;
+}
+
 TEST_F(WindowTest, WithoutADisplayAScreenshotFailsAndAPlainRunGoesHeadless) {
     std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
     RunResult shot = RunCommand(noDisplay + Game("--frames 2 --screenshot " + (dir / "none.png").string()));
