@@ -319,20 +319,22 @@ struct PhysicsWorld::Impl {
     }
 
     ~Impl() {
-        // Teardown removes objects; their manifolds end, and nobody is to hear of it.
+        // Teardown removes objects; their manifolds end, and nobody is to hear of it. Bodies
+        // leave the world before the collider shapes that their compounds point at are freed.
         gCurrentImpl = nullptr;
         for (JointState* j : joints) {
             Unform(*j);
             if (j->joint) j->joint->_state = nullptr;
             delete j;
         }
+        for (BodyState* b : bodies)
+            if (b->inWorld) world.removeRigidBody(b->body.get());
         for (ColliderState* c : colliders) {
             RemoveFromWorld(*c);
             if (c->collider) c->collider->_state = nullptr;
             delete c;
         }
         for (BodyState* b : bodies) {
-            if (b->inWorld) world.removeRigidBody(b->body.get());
             if (b->rb) b->rb->_state = nullptr;
             delete b;
         }
@@ -1756,6 +1758,20 @@ PhysicsWorld::PhysicsWorld(AssetDatabase* assets) : _impl(std::make_unique<Impl>
     gContactStartedCallback = OnContactStarted;
     gContactEndedCallback = OnContactEnded;
     if (assets) _impl->ReadCollisionMatrix(*assets);
+    // A world added to a running engine takes in what is already live, as if it had been enabled
+    // after the world: bodies first, so that colliders find them.
+    if (Engine::HasCurrent()) {
+        std::vector<Component*> live;
+        for (auto& g : Engine::Current().objects())
+            for (auto& c : g->components())
+                if (c->isActiveAndEnabled()) live.push_back(c.get());
+        for (Component* c : live)
+            if (auto* rb = dynamic_cast<Rigidbody*>(c)) _impl->AddBody(*rb);
+        for (Component* c : live)
+            if (auto* col = dynamic_cast<Collider*>(c)) _impl->AddCollider(*col);
+        for (Component* c : live)
+            if (auto* j = dynamic_cast<Joint*>(c)) _impl->AddJoint(*j);
+    }
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -581,6 +581,21 @@ TEST_F(WorldTest, LayerMatrixAtRunTime) {
     EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f) << "rests on the floor";
 }
 
+TEST(PhysicsLateWorldTest, AWorldAddedLaterTakesInWhatIsLive) {
+    RegisterPlatformTypes();
+    Engine engine({SB_TEST_FIXTURES, 1});
+    GameObject* g = GameObject::Create("Early");
+    g->AddComponent<BoxCollider>();
+    g->AddComponent<Rigidbody>()->useGravity = false;
+    GameObject::Create("Off")->AddComponent<BoxCollider>()->SetEnabled(false);
+    auto* world = engine.AddModule(std::make_unique<PhysicsWorld>());
+    EXPECT_EQ(world->stats().colliders, 1);
+    EXPECT_EQ(world->stats().bodies, 1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, -5}, Vector3::forward(), hit, 10));
+    EXPECT_EQ(hit.rigidbody(), g->GetComponent<Rigidbody>());
+}
+
 TEST(PhysicsProjectTest, CollisionMatrixComesFromProjectJson) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / "sb_physics_project";
