@@ -471,6 +471,7 @@ struct GlRenderer::Impl {
     std::vector<UiBatch> uiBatches;
     std::vector<UIVertex> radial;
     std::vector<const ParticleSystem*> particleOrder;
+    std::vector<std::pair<const Batch*, float>> batchOrder;
 
     // Uniform locations.
     struct {
@@ -1009,8 +1010,16 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
     const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     glUniformMatrix4fv(mu.model, 1, GL_FALSE, identity.m);
     glUniformMatrix3fv(mu.normalMatrix, 1, GL_FALSE, identity3);
+    // Near cells first: what they hide fails the depth test before it is shaded.
+    batchOrder.clear();
     for (const Batch& b : batches) {
         if (!(mask >> b.key.layer & 1u) || !frustum.Touches(b.bounds)) continue;
+        Vector3 nearest = Vector3::Max(b.bounds.min, Vector3::Min(eye, b.bounds.max));
+        batchOrder.push_back({&b, (nearest - eye).SqrMagnitude()});
+    }
+    std::sort(batchOrder.begin(), batchOrder.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (const auto& [batch, distance] : batchOrder) {
+        const Batch& b = *batch;
         if (b.key.shared) {
             const Material* m = b.shared.Get();
             if (!m) continue;
@@ -1065,6 +1074,7 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
         ++stats.dynamicRenderers;
         stats.triangles += g->indexCount / 3;
     };
+    std::sort(opaque.begin(), opaque.end(), [](const DynamicItem& a, const DynamicItem& b) { return a.distance < b.distance; });
     for (const DynamicItem& item : opaque) draw(item);
     if (!transparent.empty()) {
         glEnable(GL_BLEND);
