@@ -141,9 +141,9 @@ std::string ScreenshotName() {
 
 int RunWindow(const CommandLine& c) {
     Log::SetVerbose(c.verbose);
-    if (!c.screenshot.empty() && c.frames < 0) {
-        // Otherwise the run would go on until the window closes and save nothing.
-        std::cerr << "streetbound: --screenshot needs --frames N (the frame to save)\n";
+    if (!c.screenshot.empty() && c.frames < 1) {
+        // Otherwise the run would go on until the window closes (or draw nothing) and save nothing.
+        std::cerr << "streetbound: --screenshot needs --frames N with N >= 1 (the frame to save)\n";
         return 64;
     }
     GlWindow window;
