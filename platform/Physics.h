@@ -23,7 +23,11 @@
 // - Disabling or destroying a collider, or deactivating its object, ends its overlaps with exit
 //   events, delivered at once.
 // - Queries see the world as of the last sync: every fixed step, the first query of each frame, and
-//   Physics::SyncTransforms(). A character controller's Move updates its own capsule at once.
+//   Physics::SyncTransforms(). A collider that has just joined is built at the next sync, query or
+//   body operation, so fields set right after AddComponent count. A character controller's Move
+//   updates its own capsule at once; joints form at the next sync.
+// - A trigger that has to notice static geometry needs a rigid body (kinematic will do) on its object
+//   or a parent; two static colliders never meet.
 #pragma once
 
 #include <cstdint>
