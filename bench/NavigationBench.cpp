@@ -15,24 +15,14 @@
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"
 #include "platform/NavigationInternal.h"
 #include "platform/PlatformTypes.h"
 #include "platform/Random.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

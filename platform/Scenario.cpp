@@ -398,11 +398,15 @@ struct ScenarioPlayer::Impl {
         for (; nextInspect < inspects.size() && inspects[nextInspect].frame <= frame; ++nextInspect) {
             const Entry& e = inspects[nextInspect];
             std::string values, errors;
-            for (const std::string& spec : e.fields) {
+            // Appended piece by piece: GCC 12 misreads "literal" + string here as an overlapping copy.
+            for (const std::string& query : e.fields) {
                 std::string error;
-                Json v = InspectField(spec, error);
-                values += (values.empty() ? "" : ",") + Dump(spec) + ":" + Dump(v);
-                if (!error.empty()) errors += (errors.empty() ? "" : ",") + Dump(spec) + ":" + Dump(error);
+                Json v = InspectField(query, error);
+                if (!values.empty()) values += ',';
+                values.append(Dump(query)).append(":").append(Dump(v));
+                if (error.empty()) continue;
+                if (!errors.empty()) errors += ',';
+                errors.append(Dump(query)).append(":").append(Dump(error));
             }
             Line("\"inspect\":{" + values + "}" + (errors.empty() ? "" : ",\"errors\":{" + errors + "}"));
         }
