@@ -214,3 +214,23 @@ TEST_F(WindowTest, WithoutADisplayAScreenshotFailsAndAPlainRunGoesHeadless) {
 }
 
 }  // namespace
+
+// The game scene as the player first sees it: the street ahead, the joystick, the crosshair.
+TEST_F(WindowTest, TheGameSceneShowsTheCityAndTheOnScreenControls) {
+    fs::path shot = dir / "game.png";
+    std::string cmd = "env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' " +
+                      std::string(SB_STREETBOUND_EXE) + " --data-dir " + (dir / "data").string() + " --assets " + SB_SOURCE_DIR +
+                      "/assets --scene GameScene --frames 10 --screenshot " + shot.string();
+    RunResult r = RunCommand(cmd);
+    ASSERT_EQ(r.status, 0) << r.output;
+    Picture pic(shot.string());
+    ASSERT_TRUE(pic.isLoaded());
+    ASSERT_EQ(pic.width(), 1280);
+    Rgb sky = pic.At(20, 20);
+    EXPECT_GT(sky.b, sky.r + 40) << "sky in the top corner";
+    Rgb knob = pic.At(173, 546);  // the joystick's knob, 130 px up and right of the corner at this size
+    EXPECT_GT(knob.r, 150);
+    EXPECT_LT(std::abs(knob.r - knob.b), 20) << "a grey knob";
+    Rgb crosshair = pic.At(640, 360);
+    EXPECT_GT(crosshair.r + crosshair.g + crosshair.b, 600) << "the white crosshair in the middle";
+}
