@@ -23,6 +23,13 @@ public:
     Component* component() const { return _owner.Get(); }
     bool operator==(const InterfaceRef& o) const { return Get() == o.Get(); }
 
+    // Points the handle at `c` (empty if it does not implement I).
+    void Set(Component* c) { *this = InterfaceRef(c); }
+    // Empties the handle only if it still points at `c`.
+    void Clear(Component* c) {
+        if (component() == c) *this = {};
+    }
+
     // The first component of the object that implements I, or an empty handle.
     static InterfaceRef On(const GameObject* object) {
         if (!object) return {};

@@ -9,6 +9,7 @@
 
 #include "platform/Object.h"
 #include "platform/Scene.h"
+#include "player/InterfaceRef.h"
 
 namespace sb {
 
@@ -68,31 +69,12 @@ public:
     virtual void SetDancing(bool isDancing) = 0;
 };
 
-// A hook on a component that may go away: reads empty once the component is destroyed.
-template <class I>
-class Hook {
-public:
-    void Set(Component* target) {
-        _face = dynamic_cast<I*>(target);
-        _target = _face ? target : nullptr;
-    }
-    // Clears the hook only if it still points at `target`.
-    void Clear(Component* target) {
-        if (_target.Get() == target) Set(nullptr);
-    }
-    I* Get() const { return _target ? _face : nullptr; }
-
-private:
-    Ref<Component> _target;
-    I* _face = nullptr;
-};
-
 // The scene singletons the player calls.
 struct PlayerHooks {
-    static inline Hook<ICharacterSelection> gameManager;
-    static inline Hook<IDriftManager> driftManager;
-    static inline Hook<IPlayerHud> hud;
-    static inline Hook<IDanceMusic> audioManager;
+    static inline InterfaceRef<ICharacterSelection> gameManager;
+    static inline InterfaceRef<IDriftManager> driftManager;
+    static inline InterfaceRef<IPlayerHud> hud;
+    static inline InterfaceRef<IDanceMusic> audioManager;
 };
 
 }  // namespace sb
