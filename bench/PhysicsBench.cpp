@@ -1,7 +1,9 @@
 // The physics wrappers beside the raw Bullet calls they stand on, on the same world: a ray cast, the
 // player's four sphere probes, one character-controller move, and a world step with bodies at rest.
-// Each pair runs in one program, so the ratio reads straight off one run. Allocations are counted
-// in our operator new and in Bullet's own allocator; a steady frame and the queries make none.
+// Each pair runs in one program, so the ratio reads straight off one run (on a shared machine, run
+// with --benchmark_enable_random_interleaving=true --benchmark_repetitions=9 to even out the
+// order). Allocations are counted in our operator new and in Bullet's own allocator; a steady frame
+// and the queries make none.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -63,7 +65,8 @@ void Measure(benchmark::State& state, const char* what, Op&& op) {
 
 
 // A block of a city: a floor, 20 x 20 buildings on a 10 m grid, and a player-sized controller on a
-// street. The raw calls use the same Bullet world, with a filter that lets everything through.
+// street. The raw calls use the same Bullet world, with a filter that lets everything through. Each
+// benchmark makes its own (one engine at a time).
 struct City {
     std::unique_ptr<Engine> engine;
     PhysicsWorld* world = nullptr;
@@ -95,10 +98,6 @@ struct City {
     }
 };
 
-City& TheCity() {
-    static City city;
-    return city;
-}
 
 // Rays across the block at head height and straight down, hitting buildings and the floor.
 Ray RayNumber(int i) {
@@ -108,7 +107,7 @@ Ray RayNumber(int i) {
 }
 
 void BM_Raycast(benchmark::State& state) {
-    TheCity();
+    City city;
     RaycastHit hit;
     int i = 0;
     Measure(state, "a ray cast allocated", [&] {
@@ -127,7 +126,7 @@ struct RawFilter : Base {
 };
 
 void BM_RaycastRaw(benchmark::State& state) {
-    City& city = TheCity();
+    City city;
     int i = 0;
     Measure(state, "a raw ray cast allocated", [&] {
         Ray r = RayNumber(i++);
@@ -147,7 +146,7 @@ BENCHMARK(BM_RaycastRaw);
 constexpr float kH = 2, kR = 0.5f, kS = 0.08f;
 
 void BM_PlayerProbes(benchmark::State& state) {
-    City& city = TheCity();
+    City city;
     Vector3 c = city.player->transform().position();
     RaycastHit ground, down, front, above;
     Measure(state, "the probes allocated", [&] {
@@ -163,7 +162,7 @@ BENCHMARK(BM_PlayerProbes);
 // Plain sweeps meet the player's capsule too and solve its deep overlap each time; the second
 // variant leaves the capsule out by hand, which is the work our wrapper really stands on.
 void ProbesRaw(benchmark::State& state, bool skipSelf) {
-    City& city = TheCity();
+    City city;
     Vector3 c = city.player->transform().position();
     const btCollisionObject* self = nullptr;
     if (skipSelf) {
@@ -198,7 +197,7 @@ BENCHMARK(BM_PlayerProbesRawSkippingSelf);
 
 // One walking move on the street: out of overlaps, the step up, the side and the step down.
 void BM_ControllerMove(benchmark::State& state) {
-    City& city = TheCity();
+    City city;
     int i = 0;
     Measure(state, "a controller move allocated", [&] {
         float dir = (i++ / 50) % 2 ? -1.0f : 1.0f;  // to and fro along the street
@@ -207,17 +206,18 @@ void BM_ControllerMove(benchmark::State& state) {
 }
 BENCHMARK(BM_ControllerMove);
 
-// The Bullet calls that move makes: an overlap test and three capsule sweeps, and moving the
-// capsule's own object.
+// The Bullet calls that move makes: an overlap test and three capsule sweeps that leave the
+// player's own capsule out, and moving that capsule.
 void BM_ControllerMoveRaw(benchmark::State& state) {
-    City& city = TheCity();
+    City city;
     const float r = kR + kS, h = kH + 2 * kS;
     btCapsuleShape capsule(r, h - 2 * r);
     btCollisionObject probe;
     probe.setCollisionShape(&capsule);
     struct Overlaps : btCollisionWorld::ContactResultCallback {
         btScalar deepest = 0;
-        bool needsCollision(btBroadphaseProxy*) const override { return true; }
+        const btCollisionObject* skip = nullptr;
+        bool needsCollision(btBroadphaseProxy* proxy) const override { return proxy->m_clientObject != skip; }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int,
                                  int) override {
             deepest = std::min(deepest, cp.getDistance());
@@ -245,6 +245,7 @@ void BM_ControllerMoveRaw(benchmark::State& state) {
         float dir = (i++ / 50) % 2 ? -1.0f : 1.0f;
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
         Overlaps o;
+        o.skip = self;
         city.native->contactTest(&probe, o);
         benchmark::DoNotOptimize(o.deepest);
         benchmark::DoNotOptimize(sweep(c, {0, 0.3f, 0}));

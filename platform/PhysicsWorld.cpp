@@ -116,31 +116,33 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
+// Member order matters: the fields that the per-step change check reads come first, so that
+// checking a collider that did not change touches as few cache lines as we can manage.
 struct ColliderState {
     enum class Type : uint8_t { Box, Sphere, Capsule, Mesh, Controller, Other };
     Collider* collider = nullptr;
-    CharacterController* controller = nullptr;
+    uint64_t version = 0;
     Type type = Type::Other;
+    bool isOnBodyObject = false;  // a compound child on its body's own object: the body watches its transform
+    bool isTrigger = false;
+    bool inWorld = false;
+    bool isPending = true;  // joined, not yet built (its fields may still be set by its creator)
+    int layer = 0;
+    ShapeKey key;
+    CharacterController* controller = nullptr;
     uint32_t serial = 0;
     size_t index = 0;  // in Impl::colliders
-    PhysObject phys;   // when it stands alone
+    BodyState* body = nullptr;  // the body it belongs to (a compound child, or a trigger's owner)
+    int childIndex = -1;
+    Vector3 scale{1, 1, 1};
+    float volume = 0;
+    PhysObject phys;  // when it stands alone
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     std::vector<btScalar> meshVertices;  // baked and scaled, for meshArray
     std::vector<int> meshTriangles;
     btTransform offset = btTransform::getIdentity();  // the shape in its object's frame
-    float volume = 0;
-    BodyState* body = nullptr;  // the body it belongs to (a compound child, or a trigger's owner)
-    int childIndex = -1;
-    bool isOnBodyObject = false;  // a compound child on its body's own object: the body watches its transform
-    ShapeKey key;
-    Vector3 scale{1, 1, 1};
-    uint64_t version = 0;
-    int layer = 0;
-    bool isTrigger = false;
-    bool inWorld = false;
-    bool isPending = true;  // joined, not yet built (its fields may still be set by its creator)
     btTransform inBody = btTransform::getIdentity();  // a compound child's pose in its body's object frame
 };
 
@@ -151,19 +153,22 @@ struct BodyState {
         CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
         bool operator==(const Settings&) const = default;
     };
+    // The per-step check and write-back read these first ones.
     Rigidbody* rb = nullptr;
+    btRigidBody* native = nullptr;  // body.get()
+    uint64_t version = 0;
+    Settings applied;
+    int layer = 0;  // the object's layer the body was built with
+    bool inWorld = false;
+    bool isCompoundDirty = true;
+    bool hasMovePosition = false, hasMoveRotation = false;
+    int depth = 0;
     size_t index = 0;
     PhysObject phys;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderState*> children;  // compound child i is children[i]
     btVector3 com{0, 0, 0};                // centre of mass in the object's frame (world units)
-    Settings applied;
-    uint64_t version = 0;
-    int depth = 0;
-    bool inWorld = false;
-    bool isCompoundDirty = true;
-    bool hasMovePosition = false, hasMoveRotation = false;
     Vector3 movePosition;
     Quaternion moveRotation;
 };
@@ -666,7 +671,7 @@ struct PhysicsWorld::Impl {
         body.setCollisionShape(b.compound.get());
 
         b.applied = CurrentSettings(rb);
-        b.phys.layer = rb.gameObject()->layer;
+        b.phys.layer = b.layer = rb.gameObject()->layer;
         const btTransform pose = objectPose * btTransform(btQuaternion::getIdentity(), b.com);
         body.setWorldTransform(pose);
         body.setInterpolationWorldTransform(pose);
@@ -725,8 +730,8 @@ struct PhysicsWorld::Impl {
     void ApplySettings(BodyState& b) {
         BodyState::Settings now = CurrentSettings(*b.rb);
         int layer = b.rb->gameObject()->layer;
-        if (now == b.applied && layer == b.phys.layer && !b.isCompoundDirty) return;
-        bool rebuild = b.isCompoundDirty || layer != b.phys.layer || now.isKinematic != b.applied.isKinematic ||
+        if (now == b.applied && layer == b.layer && !b.isCompoundDirty) return;
+        bool rebuild = b.isCompoundDirty || layer != b.layer || now.isKinematic != b.applied.isKinematic ||
                        (now.mass != b.applied.mass && !now.isKinematic);
         if (rebuild) {
             RebuildBody(b);
@@ -1108,6 +1113,7 @@ struct PhysicsWorld::Impl {
         btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, b->compound.get());
         ci.m_friction = 0.6f;
         b->body = std::make_unique<btRigidBody>(ci);
+        b->native = b->body.get();
         b->body->setUserIndex(kUserTag);
         b->body->setUserPointer(&b->phys);
         bodies.push_back(b);
@@ -1325,7 +1331,7 @@ struct PhysicsWorld::Impl {
             Transform& t = b->rb->transform();
             // A sleeping body is written only when a parent's move has carried it away, which
             // needs some body before it in this walk to have been written.
-            if (!b->body->isActive() && (!anyWritten || t.version() == b->version)) continue;
+            if (!b->native->isActive() && (!anyWritten || t.version() == b->version)) continue;
             anyWritten = true;
             btTransform pose = b->body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -b->com);
             t.SetPositionAndRotation(Sb(pose.getOrigin()), Sb(pose.getRotation()));
