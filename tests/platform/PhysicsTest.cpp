@@ -613,6 +613,25 @@ TEST(PhysicsProjectTest, CollisionMatrixComesFromProjectJson) {
     fs::remove_all(dir);
 }
 
+TEST_F(WorldTest, ASceneFileBuildsAWorkingYard) {
+    ASSERT_TRUE(engine->LoadSceneNow("PhysicsYard").empty());
+    Steps(50);
+    auto* cc = GameObject::Find("Player")->GetComponent<CharacterController>();
+    EXPECT_EQ(cc->slopeLimit, 50);
+    // The player falls onto the built-in plane and stands on it.
+    EXPECT_TRUE(cc->Move({0, -0.5f, 0}) == CollisionFlags::Below);
+    EXPECT_NEAR(cc->transform().position().y, 0.9f + 0.08f, 0.01f);
+    // The door hangs from the kinematic frame by its hinge; a push swings it, it does not fall.
+    Rigidbody* door = GameObject::Find("Door")->GetComponent<Rigidbody>();
+    EXPECT_EQ(world->stats().joints, 1);
+    door->AddForceAtPosition({0, 0, 200}, door->transform().TransformPoint({0.5f, 0, 0}), ForceMode::Impulse);
+    Steps(50);
+    EXPECT_NEAR(door->transform().position().y, 1, 0.05f);
+    EXPECT_GT(Quaternion::Angle(door->transform().rotation(), Quaternion::identity()), 10.0f);
+    // The trigger zone is there for queries that want triggers.
+    EXPECT_TRUE(Physics::CheckSphere({0, 1, -3}, 0.1f, Physics::kAllLayers, QueryTriggerInteraction::Collide));
+}
+
 TEST_F(WorldTest, ScenesAuthorPhysicsComponents) {
     // Every authored field reads from a file and copies with a template.
     GameObject* src = GameObject::Create("Src");
