@@ -17,9 +17,9 @@
 #include "platform/Physics.h"
 #include "platform/PlatformTypes.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
+#include "AllocationCounter.h"
 
+namespace {
 void* CountedAlignedAlloc(size_t size, int alignment) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::aligned_alloc(static_cast<size_t>(alignment), (size + static_cast<size_t>(alignment) - 1) / static_cast<size_t>(alignment) * static_cast<size_t>(alignment));
@@ -31,14 +31,6 @@ void* CountedAlloc(size_t size) {
 }
 void CountedFree(void* p) { std::free(p); }
 }  // namespace
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
