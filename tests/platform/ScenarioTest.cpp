@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "RunStreetbound.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Spinner.h"
 
 using namespace sb;
+using sbtest::RunStreetbound;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -268,18 +270,6 @@ TEST(ScenarioScript, FramesSetsTheLengthOfTheRun) {
 }
 
 // ---- The streetbound executable ----
-
-std::string RunStreetbound(const std::string& args, int& status) {
-    std::string data = (fs::temp_directory_path() / ("sb-data-" + std::to_string(::getpid()))).string();
-    std::string cmd = std::string(SB_STREETBOUND_EXE) + " --data-dir " + data + " " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    status = WEXITSTATUS(pclose(p));
-    return out;
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

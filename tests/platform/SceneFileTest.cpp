@@ -6,25 +6,14 @@
 #include <unistd.h>
 
 #include "EngineFixture.h"
+#include "RunStreetbound.h"
 #include "platform/Spinner.h"
 
 using namespace sb;
+using sbtest::RunStreetbound;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string RunStreetbound(const std::string& args, int& status) {
-    // Saved settings go to a folder of the test's, never the user's.
-    std::string data = (fs::temp_directory_path() / ("sb-data-" + std::to_string(::getpid()))).string();
-    std::string cmd = std::string(SB_STREETBOUND_EXE) + " --data-dir " + data + " " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    status = WEXITSTATUS(pclose(p));
-    return out;
-}
 
 // An assets folder of its own for each test that writes files.
 struct TempAssets {
