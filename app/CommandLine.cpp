@@ -23,6 +23,7 @@ const char* UsageText() {
            "  --size WxH            window size (default 1280x720)\n"
            "  --fullscreen          open the window full screen\n"
            "  --mouse-touch         the left mouse button acts as a finger on a touch screen\n"
+           "  --debug-view          draw the physics and navigation outlines from the start (F3 toggles)\n"
            "  --verbose             print informational log lines too\n"
            "  --help                this text\n";
 }
@@ -66,6 +67,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         else if (a == "--fullscreen") c.fullscreen = true;
         else if (a == "--mouse-touch") c.mouseAsTouch = true;
         else if (a == "--verbose") c.verbose = true;
+        else if (a == "--debug-view") c.debugView = true;
         else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             if (!ParseNumber(v, c.frames) || c.frames < 0) { error = "--frames needs a whole number >= 0, not \"" + v + "\""; return std::nullopt; }

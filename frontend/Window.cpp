@@ -166,6 +166,7 @@ int RunWindow(const CommandLine& c) {
     Engine engine({assetsDir, c.seed});
     InstallPlatformModules(engine, {.headless = false});
     auto* renderer = engine.AddModule(std::make_unique<GlRenderer>(assetsDir));
+    renderer->SetDebugViewOn(c.debugView);
     if (!renderer->Initialise(error)) {
         std::cerr << "streetbound: " << error << "\n";
         return 70;
