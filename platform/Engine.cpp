@@ -327,13 +327,17 @@ void Engine::DestroyAll(bool includePersistent) {
     }
 }
 
-void Engine::Adopt(GameObject* root, Transform* parent, bool worldPositionStays) {
+void Engine::RegisterTree(GameObject* root) {
     std::vector<GameObject*> nodes;
     CollectPreOrder(root, nodes);
     for (GameObject* g : nodes) {
         g->_isTemplate = false;
         Register(g);
     }
+}
+
+void Engine::Adopt(GameObject* root, Transform* parent, bool worldPositionStays) {
+    RegisterTree(root);
     if (parent) root->_transform.SetParent(parent, worldPositionStays);
     RefreshHierarchy(root);
 }
@@ -394,15 +398,7 @@ std::vector<LoadIssue> Engine::LoadSceneNow(const std::string& name) {
     _sceneName = name;
     // Every object of the scene exists before the first Awake, so creation callbacks can find any
     // of them by tag or path, whatever their order in the file.
-    std::vector<GameObject*> nodes;
-    for (auto& r : roots) {
-        nodes.clear();
-        CollectPreOrder(r.get(), nodes);
-        for (GameObject* g : nodes) {
-            g->_isTemplate = false;
-            Register(g);
-        }
-    }
+    for (auto& r : roots) RegisterTree(r.get());
     for (auto& r : roots) RefreshHierarchy(r.release());
     for (auto& m : _modules) m.module->SceneLoaded(name);
     Log::Info("scene \"" + name + "\" loaded");

@@ -115,6 +115,8 @@ private:
     void DestroyObjectTree(GameObject* root);
     void DestroyComponent(Component* c);
     void Unregister(GameObject* object);
+    // Turns a detached tree into scene objects, without callbacks yet.
+    void RegisterTree(GameObject* root);
     void DestroyAll(bool includePersistent);
 
     EngineSettings _settings;

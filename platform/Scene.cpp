@@ -154,16 +154,21 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 // ---- Layers ----
 
 namespace {
-std::array<std::string, Layers::kCount>& LayerNames() {
-    static std::array<std::string, Layers::kCount> names = [] {
-        std::array<std::string, Layers::kCount> n;
-        n[0] = "Default";
-        n[1] = "TransparentFX";
-        n[2] = "Ignore Raycast";
-        n[4] = "Water";
-        n[5] = "UI";
-        return n;
-    }();
+using LayerNameTable = std::array<std::string, Layers::kCount>;
+
+// The layers every project has, whatever project.json adds.
+LayerNameTable DefaultLayerNames() {
+    LayerNameTable n;
+    n[0] = "Default";
+    n[1] = "TransparentFX";
+    n[2] = "Ignore Raycast";
+    n[4] = "Water";
+    n[5] = "UI";
+    return n;
+}
+
+LayerNameTable& LayerNames() {
+    static LayerNameTable names = DefaultLayerNames();
     return names;
 }
 }  // namespace
@@ -193,15 +198,7 @@ void Layers::SetName(int layer, std::string name) {
     if (layer >= 0 && layer < kCount) LayerNames()[static_cast<size_t>(layer)] = std::move(name);
 }
 
-void Layers::ResetToDefaults() {
-    auto& names = LayerNames();
-    for (auto& n : names) n.clear();
-    names[0] = "Default";
-    names[1] = "TransparentFX";
-    names[2] = "Ignore Raycast";
-    names[4] = "Water";
-    names[5] = "UI";
-}
+void Layers::ResetToDefaults() { LayerNames() = DefaultLayerNames(); }
 
 // ---- GameObject ----
 

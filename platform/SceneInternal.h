@@ -8,9 +8,7 @@ namespace sb {
 struct GameObject::Internal {
     static void SetPersistent(GameObject& g) { g._isPersistent = true; }
     static void SetActiveSelf(GameObject& g, bool active) { g._activeSelf = active; }
-    static void SetTemplate(GameObject& g, bool isTemplate) { g._isTemplate = isTemplate; }
     static void SetComponentEnabled(Component& c, bool enabled) { c._enabled = enabled; }
-    static std::vector<std::unique_ptr<Component>>& Components(GameObject& g) { return g._components; }
 };
 
 // A detached copy (a template) of an object tree: components copied field by field through the
