@@ -10,7 +10,10 @@
 //      touched low on the capsule is followed, so ramps are climbed without the step.
 //   4. Down: the downward part plus the step taken in pass 2. Walkable ground stops it; steeper
 //      ground is slid down. If the step ended on steep ground, the whole move is redone without it,
-//      so the step offset never climbs a steep slope.
+//      so the step offset never climbs a steep slope. A move that does not rise also looks a little
+//      further down for ground: a capsule walking on a floor is moved without any fall (the player's
+//      gravity adds nothing while its feet find ground), and it must still know it stands, or the
+//      next move would not take the step offset and the first stair would stop it.
 //
 // All sweeps use the capsule grown by the skin width, and end kGap off what they hit, measured
 // along its normal, so the capsule itself keeps a skin's room from surfaces and the next sweep,
@@ -31,6 +34,8 @@ constexpr float kTiny = 1e-5f;       // moves shorter than this are not swept
 constexpr int kSideIterations = 4;
 constexpr int kDownIterations = 3;
 constexpr float kEdgeInset = 0.02f;  // how far inside an edge we look for the real surface
+// How far below a move's end the down pass feels for ground; well above kGap, the room kept.
+constexpr float kGroundProbe = 0.02f;
 
 struct Solver {
     PhysicsWorld& world;
@@ -124,23 +129,28 @@ struct Solver {
         return p;
     }
 
-    Vector3 Down(Vector3 p, float distance, float feet0, CollisionFlags& flags, bool& steep) const {
+    // `probe`: how much further than `distance` the first, straight sweep feels for ground. Ground
+    // found in that reach is settled onto (a skin's room off it); none found, the move goes only
+    // `distance`.
+    Vector3 Down(Vector3 p, float distance, float probe, float feet0, CollisionFlags& flags, bool& steep) const {
         Vector3 remaining{0, -distance, 0};
-        for (int i = 0; i < kDownIterations && remaining.SqrMagnitude() > kTiny * kTiny; ++i) {
+        for (int i = 0; i < kDownIterations; ++i) {
+            float length = remaining.Magnitude();
+            float reach = length + (i == 0 ? probe : 0.0f);
+            if (reach <= kTiny) break;
+            Vector3 dir = i == 0 ? Vector3{0, -1, 0} : remaining / length;
             PhysicsWorld::ControllerHit hit;
-            if (!Sweep(p, remaining, hit)) {
+            if (!Sweep(p, dir * reach, hit)) {
                 p += remaining;
                 break;
             }
-            float length = remaining.Magnitude();
-            Vector3 dir = remaining / length;
-            float travel = Approach(hit, dir, length);
+            float travel = Approach(hit, dir, reach);
             p += dir * travel;
             if (hit.normal.y > 1e-3f) flags |= CollisionFlags::Below;
             if (Walkable(hit.normal) || EdgeIsWalkable(hit, p, feet0)) break;
             Unstick(hit, p);
             steep = true;
-            Vector3 left = dir * (length - travel);
+            Vector3 left = dir * std::max(length - travel, 0.0f);
             Vector3 next = left - hit.normal * Vector3::Dot(left, hit.normal);
             if (next.y >= 0) break;  // slides only downhill
             remaining = next;
@@ -167,7 +177,10 @@ struct Solver {
         }
         if (horizontal.SqrMagnitude() > kTiny * kTiny) p = Side(p, horizontal, lifted, flags);
         float down = std::max(-vertical, 0.0f) + lifted;
-        if (down > kTiny) p = Down(p, down, feet0, flags, steep);
+        // A walk over flat ground rises by rounding noise (the move follows the ground's normal);
+        // only a real rise, which the probe would undo, goes without it.
+        float probe = vertical <= kTiny ? kGroundProbe : 0.0f;
+        p = Down(p, down, probe, feet0, flags, steep);
         return p;
     }
 

@@ -32,6 +32,14 @@ protected:
             engine->Tick(0.02f);
         }
     }
+    // Moves at `velocity` with nothing pulling down, as the player does while its feet find ground
+    // (its gravity then adds nothing).
+    void Stroll(Vector3 velocity, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            cc->Move(velocity * 0.02f);
+            engine->Tick(0.02f);
+        }
+    }
     Vector3 Pos() const { return cc->transform().position(); }
     float Feet() const { return Pos().y - 1; }
 
@@ -122,6 +130,45 @@ TEST_F(ControllerTest, ClimbsStepsUpToTheStepOffset) {
             EXPECT_GT(Pos().z, 3 - 0.5f - 0.08f - 0.01f) << c.height;
         }
         EXPECT_TRUE(cc->isGrounded()) << c.height;
+    }
+}
+
+TEST_F(ControllerTest, ClimbsAStaircaseOfQuarterMetreRisesAndComesBackDown) {
+    struct Case {
+        const char* how;
+        Vector3 velocity;
+        float startX;
+        bool pulledDown;  // a steady fall added, or only the walk (the player's gravity is silent on ground)
+    };
+    const Case cases[] = {
+        {"walking", {0, 0, 3.5f}, 0, false},
+        {"running", {0, 0, 7}, 0, false},
+        {"running diagonally", {4.95f, 0, 4.95f}, -5, false},
+        {"running, pulled down", {0, 0, 7}, 0, true},
+        {"running diagonally, pulled down", {4.95f, 0, 4.95f}, -5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TearDown();
+        SetUp();
+        // Twelve steps of 0.25 m rise and 0.5 m tread from z = 2, then a landing 3 m up; 16 m wide.
+        for (int i = 1; i <= 12; ++i) {
+            float h = 0.25f * static_cast<float>(i);
+            Box({0, h * 0.5f, 1.75f + 0.5f * static_cast<float>(i)}, {16, h, 0.5f});
+        }
+        Box({0, 1.5f, 10}, {16, 3, 4});
+        cc->transform().SetPosition({c.startX, Pos().y, 0});
+        auto move = [&](Vector3 v, int frames) { c.pulledDown ? Walk(v, frames) : Stroll(v, frames); };
+        move({0, 0, 0}, 1);
+        move(c.velocity, static_cast<int>(10 / (c.velocity.z * 0.02f)));  // up to the middle of the landing
+        EXPECT_NEAR(Feet(), 3.08f, 0.01f) << "on the landing";
+        EXPECT_GT(Pos().z, 8.5f);
+        EXPECT_TRUE(cc->isGrounded());
+        // Back down at a run, falling a little off each step.
+        cc->transform().SetPosition({0, Pos().y, 9});
+        Walk({0, 0, -7}, 120);
+        EXPECT_NEAR(Feet(), 0.08f, 0.01f) << "down on the floor";
+        EXPECT_LT(Pos().z, 1);
     }
 }
 

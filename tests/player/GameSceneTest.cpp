@@ -1,5 +1,6 @@
 // Scripted runs of the game scene at a fixed frame time: the player as a person would try it.
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,16 @@ public:
 
 nlohmann::json HoldKey(const char* key, int from, int to) {
     return {{"events", {{{"frame", from}, {"keyDown", key}}, {{"frame", to}, {"keyUp", key}}}}};
+}
+
+// Every key in `keys` held from frame `from` to frame `to`.
+nlohmann::json HoldKeys(const std::vector<const char*>& keys, int from, int to) {
+    nlohmann::json events = nlohmann::json::array();
+    for (const char* key : keys) {
+        events.push_back({{"frame", from}, {"keyDown", key}});
+        events.push_back({{"frame", to}, {"keyUp", key}});
+    }
+    return {{"events", events}};
 }
 
 float Horizontal(Vector3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
@@ -129,5 +140,33 @@ TEST(GameScene, OnlyTheClimbableWallIsClimbed) {
         }
         EXPECT_EQ(climbed, r.climbs) << r.what;
         EXPECT_EQ(highest > 2.5f, r.climbs) << r.what << ": highest " << highest;
+    }
+}
+
+TEST(GameScene, TheTrialCornerStairsClimbAtAWalkARunAndDiagonally) {
+    // Twelve steps of 0.25 m rise and 0.5 m tread from z = -15.25 up to the 3 m ledge.
+    struct Row {
+        const char* how;
+        std::vector<const char*> keys;
+        Vector3 start;  // feet
+        float yaw;
+        float reaches;  // the feet's least highest point
+    };
+    const Row rows[] = {
+        {"running (forward)", {"W"}, {4, 0, -17}, 0, 3},
+        {"walking (backwards)", {"S"}, {4, 0, -17}, 180, 3},
+        // Forward and right from the west side: across the risers at 30 degrees, nine steps up
+        // before the east side of the flight.
+        {"running diagonally", {"W", "D"}, {2.8f, 0, -16}, -15, 2},
+    };
+    for (const Row& r : rows) {
+        GameSceneRun run(HoldKeys(r.keys, 10, 400));
+        run.StartAt(r.start, r.yaw);
+        float highest = 0;
+        for (int i = 0; i < 400; ++i) {
+            run.Frames(1);
+            highest = std::max(highest, run.Position().y - 0.95f);
+        }
+        EXPECT_GT(highest, r.reaches - 0.05f) << r.how;
     }
 }
