@@ -1,7 +1,9 @@
 #include "app/Run.h"
 
 #include <filesystem>
+#include <system_error>
 
+#include "demo/DemoTypes.h"
 #include "platform/Engine.h"
 #include "platform/Inspect.h"
 #include "platform/Log.h"
@@ -16,20 +18,37 @@
 #ifndef SB_INSTALL_ASSETS
 #define SB_INSTALL_ASSETS "/usr/local/share/streetbound/assets"
 #endif
+#ifndef SB_ASSETS_FROM_BINDIR
+#define SB_ASSETS_FROM_BINDIR "../share/streetbound/assets"
+#endif
 
 namespace sb {
 
 void RegisterAllTypes() {
     RegisterPlatformTypes();
+    RegisterDemoTypes();
     RegisterPlayerTypes();
     RegisterItemsTypes();
     RegisterShellTypes();
 }
 
+std::string InstalledAssetsDir() {
+    namespace fs = std::filesystem;
+    // Beside the executable first, so a package unpacked under any prefix (or a copied install
+    // tree) runs with its own assets; then where the build was configured to install them.
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path beside = (exe.parent_path() / SB_ASSETS_FROM_BINDIR).lexically_normal();
+        if (fs::is_directory(beside, ec)) return beside.string();
+    }
+    return SB_INSTALL_ASSETS;
+}
+
 std::string FindAssetsDir(const CommandLine& c) {
     if (!c.assetsDir.empty()) return c.assetsDir;
     if (std::filesystem::is_directory("assets")) return "assets";
-    return SB_INSTALL_ASSETS;
+    return InstalledAssetsDir();
 }
 
 int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {

@@ -12,6 +12,9 @@ namespace sb {
 void RegisterAllTypes();
 // --assets, else ./assets if it exists, else the installed assets.
 std::string FindAssetsDir(const CommandLine& c);
+// The installed assets: <prefix>/share/streetbound/assets beside <prefix>/bin/streetbound when that
+// folder exists, else the install path the build was configured with.
+std::string InstalledAssetsDir();
 // Runs the scene for --frames at --dt, then prints the --inspect values as one JSON object.
 int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err);
 // Checks every asset file; prints the problems and returns non-zero if there are any.
