@@ -32,7 +32,8 @@ void CameraLook::Update() {
     InputManager* hub = inputManager.Get();
     if (!canRotateCamera || !hub) return;
     const float gain = sensitivity * sensitivityMultiplier;
-    rot.x = Mathf::Clamp(additionalRot.x + rot.x - Time::FixedDeltaTime() * hub->cameraInput.x * gain, -90, 90);
+    const float pitchInput = isLookInverted ? -hub->cameraInput.x : hub->cameraInput.x;
+    rot.x = Mathf::Clamp(additionalRot.x + rot.x - Time::FixedDeltaTime() * pitchInput * gain, -90, 90);
     rot.y = additionalRot.y + hub->cameraInput.y * gain;
     // Plus the x component of the camera's world rotation quaternion: a small offset (below one
     // degree) that the authored feel of the look was tuned with.

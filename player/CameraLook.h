@@ -27,6 +27,8 @@ public:
     // While false (the inventory screen is open) the view neither pitches nor turns, but the rig still
     // follows the eye point.
     bool canRotateCamera = true;
+    // The player's "invert look" option: the pitch input tilts the view the other way.
+    bool isLookInverted = false;
     Ref<InputManager> inputManager;
 
     // Moves the rig root to a world position (the respawn).

@@ -68,7 +68,8 @@ void RegisterPlayerInputAndCameraTypes() {
         .Field("sensitivityMultiplier", &CameraLook::sensitivityMultiplier)
         .Field("rot", &CameraLook::rot)
         .Field("additionalRot", &CameraLook::additionalRot)
-        .Field("canRotateCamera", &CameraLook::canRotateCamera);
+        .Field("canRotateCamera", &CameraLook::canRotateCamera)
+        .Field("isLookInverted", &CameraLook::isLookInverted);
     r.Component<SetCameraReferencePosition>("SetCameraReferencePosition")
         .Field("cameraReference", &SetCameraReferencePosition::cameraReference);
     r.Component<CameraHeadbob>("CameraHeadbob")
