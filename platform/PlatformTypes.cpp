@@ -7,10 +7,8 @@
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Presentation.h"
-#include "platform/Spinner.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
-#include "platform/Wanderer.h"
 
 namespace sb {
 
@@ -18,14 +16,12 @@ void RegisterPlatformTypes() {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterSpinnerTypes();
     RegisterAnimationTypes();
     RegisterAudioTypes();
     RegisterPresentationTypes();
     RegisterInputTypes();
     RegisterNavigationTypes();
     RegisterPhysicsTypes();
-    RegisterWandererTypes();
     RegisterUITypes();
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "demo/DemoTypes.h"
 #include "platform/Engine.h"
 #include "platform/PlatformTypes.h"
 #include "platform/Registry.h"
@@ -16,6 +17,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sb::RegisterPlatformTypes();
+        sb::RegisterDemoTypes();
         engine = std::make_unique<sb::Engine>(sb::EngineSettings{SB_TEST_FIXTURES, 7});
     }
     void TearDown() override { engine.reset(); }

@@ -12,7 +12,7 @@
 #include "RunStreetbound.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
-#include "platform/Spinner.h"
+#include "demo/Spinner.h"
 
 using namespace sb;
 using sbtest::RunStreetbound;

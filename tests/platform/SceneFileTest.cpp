@@ -7,7 +7,7 @@
 
 #include "EngineFixture.h"
 #include "RunStreetbound.h"
-#include "platform/Spinner.h"
+#include "demo/Spinner.h"
 
 using namespace sb;
 using sbtest::RunStreetbound;

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "EngineFixture.h"
-#include "platform/Spinner.h"
+#include "demo/Spinner.h"
 #include "platform/UI.h"
 
 using namespace sb;

@@ -1,6 +1,8 @@
-#include "platform/Spinner.h"
+#include "demo/Spinner.h"
 
-#include "platform/Registry.h"
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Time.h"
 
 namespace sb {
@@ -11,16 +13,6 @@ void Spinner::Update() {
     float largest = std::max({std::fabs(step.x), std::fabs(step.y), std::fabs(step.z)});
     turns += largest / 360.0f;
     if (GameObject* f = follower.Get()) f->transform().SetPosition(transform().TransformPoint(followOffset));
-}
-
-void RegisterSpinnerTypes() {
-    Registry::Get()
-        .Component<Spinner>("Spinner")
-        .Field("degreesPerSecond", &Spinner::degreesPerSecond)
-        .Field("follower", &Spinner::follower)
-        .Field("followOffset", &Spinner::followOffset)
-        .Field("turns", &Spinner::turns)
-        .Operation("Reverse", &Spinner::Reverse);
 }
 
 }  // namespace sb

@@ -1,5 +1,5 @@
-// Turns its object at a steady rate and counts its turns. A small, general component used by the
-// tiny demo scene and by engine tests.
+// Turns its object at a steady rate and counts its turns. Demo content: the tiny scene shows it, and
+// the engine's tests use it as a component with a field of each common kind and an operation.
 #pragma once
 
 #include "platform/Scene.h"
@@ -17,7 +17,5 @@ public:
     void Update() override;
     void Reverse() { degreesPerSecond = -degreesPerSecond; }
 };
-
-void RegisterSpinnerTypes();
 
 }  // namespace sb

@@ -1,5 +1,5 @@
 // Walks its object from one random point to the next inside a square around where it started.
-// Used by the tiny demo scene; a run is the same for the same seed.
+// Demo content for the tiny scene; a run is the same for the same seed.
 #pragma once
 
 #include "platform/Scene.h"
@@ -20,7 +20,5 @@ private:
     Vector3 _origin;
     Vector3 _target;
 };
-
-void RegisterWandererTypes();
 
 }  // namespace sb

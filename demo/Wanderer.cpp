@@ -1,7 +1,6 @@
-#include "platform/Wanderer.h"
+#include "demo/Wanderer.h"
 
 #include "platform/Random.h"
-#include "platform/Registry.h"
 #include "platform/Time.h"
 
 namespace sb {
@@ -22,14 +21,6 @@ void Wanderer::Update() {
         ++legs;
         PickTarget();
     }
-}
-
-void RegisterWandererTypes() {
-    Registry::Get()
-        .Component<Wanderer>("Wanderer")
-        .Field("halfExtent", &Wanderer::halfExtent)
-        .Field("speed", &Wanderer::speed)
-        .Field("legs", &Wanderer::legs);
 }
 
 }  // namespace sb
