@@ -31,14 +31,27 @@ void Joystick::SetUp() {
         _pointer.Add(area, area->onDrag, [this](const PointerEventData& e) { OnDrag(e); });
         _pointer.Add(area, area->onPointerUp, [this](const PointerEventData& e) { OnPointerUp(e); });
     }
+    // The knob goes to the centre, unless a finger already holds the stick (see OnDrag).
     if (RectTransform* knob = _handle.Get()) {
         knob->anchorMin = knob->anchorMax = knob->pivot = {0.5f, 0.5f};
-        knob->anchoredPosition = {};
+        PlaceKnob();
     }
 }
 
+void Joystick::PlaceKnob() {
+    RectTransform* knob = _handle.Get();
+    RectTransform* base = _background.Get();
+    if (!knob || !base) return;
+    const float scale = _canvas ? _canvas->scaleFactor() : 1.0f;
+    const Vector2 radius = base->rect().size() / scale * 0.5f;  // canvas units
+    knob->anchoredPosition = {_input.x * radius.x * _handleRange, _input.y * radius.y * _handleRange};
+}
+
 void Joystick::OnDrag(const PointerEventData& e) {
-    if (!isActiveAndEnabled()) return;
+    // Switched off, the stick still follows a finger (never the mouse, pointer -1): the finger that
+    // switches to the touch controls goes down before the switch turns the stick on, and holds it
+    // from then on. The hub hears of the stick only in Update, which runs while it is on.
+    if (!isActiveAndEnabled() && e.pointerId < 0) return;
     RectTransform* base = _background.Get();
     if (!base) return;
     const float scale = _canvas ? _canvas->scaleFactor() : 1.0f;
@@ -48,13 +61,12 @@ void Joystick::OnDrag(const PointerEventData& e) {
     // A base of no size has no stick to push: it reads as centred instead of dividing by zero.
     _input = {radius.x > 0 ? offset.x / (radius.x * scale) : 0, radius.y > 0 ? offset.y / (radius.y * scale) : 0};
     if (_input.Magnitude() > 1) _input = _input.Normalized();
-    if (RectTransform* knob = _handle.Get())
-        knob->anchoredPosition = {_input.x * radius.x * _handleRange, _input.y * radius.y * _handleRange};
+    PlaceKnob();
 }
 
 void Joystick::OnPointerUp(const PointerEventData&) {
     _input = {};
-    if (RectTransform* knob = _handle.Get()) knob->anchoredPosition = {};
+    PlaceKnob();
 }
 
 void Joystick::Update() {
@@ -62,8 +74,8 @@ void Joystick::Update() {
 }
 
 void Joystick::OnDisable() {
-    SetUp();
     _input = {};
+    SetUp();
     if (InputManager* hub = _inputManager.Get()) hub->moveInput = {};
 }
 

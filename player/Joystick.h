@@ -38,6 +38,7 @@ public:
 
 private:
     void SetUp();
+    void PlaceKnob();  // at _input times the radius and the handle range
 
     Ref<InputManager> _inputManager;
     Vector2 _input;

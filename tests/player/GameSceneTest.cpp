@@ -170,3 +170,30 @@ TEST(GameScene, TheTrialCornerStairsClimbAtAWalkARunAndDiagonally) {
         EXPECT_GT(highest, r.reaches - 0.05f) << r.how;
     }
 }
+
+TEST(GameScene, TheFirstSwipeAtTheStartAndAfterAKeyTurnsTheView) {
+    // Two swipes of 100 pixels to the right on the right half, with a key press between them that
+    // hands the controls back to the keyboard and mouse.
+    nlohmann::json events = nlohmann::json::array();
+    for (int finger : {1, 2}) {
+        const int begin = finger == 1 ? 10 : 40;
+        events.push_back({{"frame", begin}, {"touchBegin", finger}, {"position", {1000, 300}}});
+        for (int i = 1; i <= 10; ++i)
+            events.push_back({{"frame", begin + i}, {"touchMove", finger}, {"position", {1000 + 10 * i, 300}}});
+        events.push_back({{"frame", begin + 11}, {"touchEnd", finger}});
+    }
+    events.push_back({{"frame", 30}, {"keyDown", "T"}});
+    events.push_back({{"frame", 31}, {"keyUp", "T"}});
+    GameSceneRun run(nlohmann::json{{"events", events}});
+    auto yaw = [&] {
+        const Vector3 f = run.player->transform().forward();
+        return std::atan2(f.x, f.z) * kRad2Deg;
+    };
+    run.Frames(9);
+    const float before = yaw();
+    run.Frames(20);
+    const float afterFirst = yaw();
+    EXPECT_GT(afterFirst - before, 20) << "the first swipe of the game";
+    run.Frames(30);
+    EXPECT_GT(yaw() - afterFirst, 20) << "the first swipe after a key";
+}

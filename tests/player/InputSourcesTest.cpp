@@ -13,6 +13,7 @@
 #include "player/ADSButton.h"
 #include "player/CrouchButton.h"
 #include "player/FireButton.h"
+#include "player/InputSourceSwitch.h"
 #include "player/InteractButton.h"
 #include "player/InventoryButton.h"
 #include "player/Joystick.h"
@@ -315,6 +316,77 @@ TEST_F(SwipeTest, AFingerRestingOnTheRightHalfHoldsTheTurning) {
     EXPECT_LT(hub->cameraInput.y, -100);
     Frames(30);
     EXPECT_NEAR(hub->cameraInput.y, 0, 1e-3f);
+}
+
+// ---- Switching between the desktop and the touch controls ----
+
+// Every source of the game scene and the switch between them, which starts on the keyboard and mouse.
+class SwitchTest : public InputSources {
+protected:
+    void SetUp() override {
+        InputSources::SetUp();
+        GameObject* hubObject = hub->gameObject();
+        auto* keyboard = hubObject->AddComponent<KeyboardInput>();
+        auto* mouse = GameObject::Create("Mouse", &hub->transform())->AddComponent<MouseCameraInput>();
+        swipe = GameObject::Create("Swipe", &hub->transform())->AddComponent<TouchSwipeInput>();
+        base = Widget("Stick", &canvas->transform(), {-400, -150}, {200, 200});
+        Widget("Knob", &base->transform(), {0, 0}, {80, 80});
+        stick = base->gameObject()->AddComponent<Joystick>();
+        sourceSwitch = hubObject->AddComponent<InputSourceSwitch>();
+        sourceSwitch->keyboard = keyboard;
+        sourceSwitch->mouseLook = mouse;
+        sourceSwitch->joystick = stick;
+        sourceSwitch->touchSwipe = swipe;
+        Frames(2);
+        ASSERT_FALSE(sourceSwitch->isTouchMode);
+    }
+    TouchSwipeInput* swipe = nullptr;
+    Joystick* stick = nullptr;
+    RectTransform* base = nullptr;
+    InputSourceSwitch* sourceSwitch = nullptr;
+};
+
+TEST_F(SwitchTest, TheFingerThatSwitchesToTouchTurnsTheViewOrMovesAtOnce) {
+    struct Case {
+        const char* when;
+        bool keyFirst;  // a key press has switched back to the desktop controls before the finger
+    };
+    const Case cases[] = {{"the first touch of the game", false}, {"the first touch after a key", true}};
+    int finger = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        if (c.keyFirst) {
+            input->QueueKey(KeyCode::T, true);
+            input->QueueKey(KeyCode::T, false);
+            Frames(1);
+            ASSERT_FALSE(sourceSwitch->isTouchMode);
+        }
+        // A swipe on the right half: its first move turns the view.
+        ++finger;
+        Touch(TouchPhase::Began, finger, {1000, 300});
+        Frames(1);
+        EXPECT_TRUE(sourceSwitch->isTouchMode);
+        Touch(TouchPhase::Moved, finger, {1010, 300});
+        Frames(1);
+        EXPECT_EQ(swipe->cameraControlAreaTouchId, finger);
+        EXPECT_NEAR(hub->cameraInput.y, 10 * Mathf::Clamp01(0.02f * 25), 1e-4f);
+        Touch(TouchPhase::Ended, finger, {1010, 300});
+        Frames(20);
+
+        // A finger that goes down on the stick and holds still there moves the player.
+        input->QueueKey(KeyCode::T, true);
+        input->QueueKey(KeyCode::T, false);
+        Frames(1);
+        ASSERT_FALSE(sourceSwitch->isTouchMode);
+        ++finger;
+        const Vector2 at = base->screenPosition() + Vector2{0, 50 * canvas->scaleFactor()};
+        Touch(TouchPhase::Began, finger, at);
+        Frames(2);
+        EXPECT_NEAR(hub->moveInput.y, 0.5f, 1e-4f) << "half the radius up";
+        Touch(TouchPhase::Ended, finger, at);
+        Frames(1);
+        EXPECT_EQ(hub->moveInput, Vector2{});
+    }
 }
 
 // ---- Keyboard and mouse ----
