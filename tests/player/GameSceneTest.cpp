@@ -12,6 +12,7 @@
 #include "player/Collisions.h"
 #include "player/DefaultMovement.h"
 #include "player/PlayerState.h"
+#include "player/Sliding.h"
 
 using namespace sb;
 
@@ -196,4 +197,26 @@ TEST(GameScene, TheFirstSwipeAtTheStartAndAfterAKeyTurnsTheView) {
     EXPECT_GT(afterFirst - before, 20) << "the first swipe of the game";
     run.Frames(30);
     EXPECT_GT(yaw() - afterFirst, 20) << "the first swipe after a key";
+}
+
+TEST(GameScene, ASlideOutOfARunGoesFurtherThanRunningOnForTheSlidesDuration) {
+    // Run up the street for a second, then press crouch: the slide against a plain run.
+    const int press = 70;
+    nlohmann::json script = HoldKey("W", 10, 400);
+    script["events"].push_back({{"frame", press}, {"keyDown", "C"}});
+    script["events"].push_back({{"frame", press + 1}, {"keyUp", "C"}});
+    GameSceneRun run(script);
+    const Sliding* sliding = run.player->GetComponent<Sliding>();
+    const float runSpeed = run.player->GetComponent<DefaultMovement>()->runSpeed;
+    const int slideFrames = static_cast<int>(std::lround(sliding->slideDuration / kDt));
+    int slides = 0;
+    run.player->GetComponent<Sliding>()->OnSlide.AddListener([&] { ++slides; });
+
+    run.Frames(press - 1);
+    const Vector3 start = run.Position();
+    run.Frames(slideFrames);
+    EXPECT_EQ(slides, 1);
+    const float slid = Horizontal(run.Position() - start);
+    const float ran = runSpeed * sliding->slideDuration;
+    EXPECT_GT(slid, ran * 1.1f) << "a burst of speed, not a brake";
 }
