@@ -1,6 +1,8 @@
 #include "shell/ShellTypes.h"
 
 #include "shell/CityMap.h"
+#include "shell/GameOptions.h"
+#include "shell/OptionsScreen.h"
 
 namespace sb {
 
@@ -9,6 +11,8 @@ void RegisterShellTypes() {
     if (done) return;
     done = true;
     RegisterCityMapTypes();
+    RegisterGameOptionsTypes();
+    RegisterOptionsScreenTypes();
 }
 
 }  // namespace sb
