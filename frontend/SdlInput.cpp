@@ -220,6 +220,13 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             _input.QueueMouseMove(_mousePosition, ToScreenDelta(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
             break;
         }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            // Some systems report "natural" scrolling flipped; the game wants away from the player.
+            float notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+            if (notches != 0) _input.QueueScroll(notches);
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;

@@ -21,7 +21,10 @@ InputSystem* gInput = nullptr;
 // The mainstream engine's default mouse sensitivity: axis units per pixel.
 constexpr float kMouseAxisPerPixel = 0.1f;
 
-constexpr std::string_view kAxisNames[kInputAxisCount] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
+// Axis units per notch of the mouse wheel, as the mainstream engine reports it.
+constexpr float kScrollAxisPerNotch = 0.1f;
+
+constexpr std::string_view kAxisNames[kInputAxisCount] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel"};
 
 struct InputEvent {
     enum class Kind : uint8_t { Key, MouseButton, MouseMove, Touch, AxisLevel, AxisDelta, ReleaseAll };
@@ -360,6 +363,8 @@ void InputSystem::QueueMouseMove(Vector2 position, Vector2 delta) {
     _state->queue.push_back(e);
 }
 
+void InputSystem::QueueScroll(float notches) { QueueAxisDelta(InputAxis::MouseScrollWheel, notches * kScrollAxisPerNotch); }
+
 void InputSystem::QueueTouch(TouchPhase phase, int fingerId, Vector2 position) {
     InputEvent e;
     e.kind = InputEvent::Kind::Touch;
@@ -470,7 +475,7 @@ float Input::GetAxisRaw(std::string_view axisName) {
         if (std::find(warned.begin(), warned.end(), axisName) == warned.end()) {
             warned.emplace_back(axisName);
             Log::Warning("Input: no axis named \"" + std::string(axisName) +
-                         "\" (the axes are Horizontal, Vertical, Mouse X, Mouse Y); it reads 0");
+                         "\" (the axes are Horizontal, Vertical, Mouse X, Mouse Y, Mouse ScrollWheel); it reads 0");
         }
         return 0;
     }

@@ -7,12 +7,14 @@
 //
 // Screen positions are pixels with the origin at the bottom-left corner of the screen.
 //
-// Axes ("Horizontal", "Vertical", "Mouse X", "Mouse Y"):
+// Axes ("Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel"):
 //   Horizontal, Vertical   -1, 0 or 1 from A/D/Left/Right and S/W/Down/Up (both keys of a pair held:
 //                          0), or the level of a gamepad stick or a script; the level of largest size
 //                          wins. Always within [-1, 1].
 //   Mouse X, Mouse Y       this frame's pointer motion, 0.1 per pixel (right and up are positive),
 //                          plus held levels (a script's value is added each frame while it is held).
+//   Mouse ScrollWheel      this frame's wheel turn, 0.1 per notch (away from the player is positive),
+//                          plus held levels, like the mouse axes.
 // GetAxis is the same as GetAxisRaw: no smoothing, so scripted runs do not depend on the frame time.
 //
 // Touches: one entry per finger on the screen, in the order the fingers went down. A finger shows at
@@ -80,9 +82,10 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class InputAxis : uint8_t { Horizontal, Vertical, MouseX, MouseY };
-inline constexpr int kInputAxisCount = 4;
-// The axis of a name ("Horizontal", "Vertical", "Mouse X", "Mouse Y"); false for any other name.
+enum class InputAxis : uint8_t { Horizontal, Vertical, MouseX, MouseY, MouseScrollWheel };
+inline constexpr int kInputAxisCount = 5;
+// The axis of a name ("Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel"); false for
+// any other name.
 bool InputAxisFromName(std::string_view name, InputAxis& out);
 
 // Which device holds a key or an axis level. A key is held while any device holds it, so a gamepad
@@ -137,6 +140,8 @@ public:
     void QueueMouseButton(int button, bool isDown);
     // The pointer moved to `position`, by `delta` pixels (with the cursor locked the position stays).
     void QueueMouseMove(Vector2 position, Vector2 delta);
+    // The wheel turned by `notches` (away from the player is positive; fractions for smooth wheels).
+    void QueueScroll(float notches);
     // Moved, Ended and Canceled for a finger that is not down are dropped; Began for a finger that is
     // down is taken as a move there.
     void QueueTouch(TouchPhase phase, int fingerId, Vector2 position);
