@@ -9,6 +9,7 @@
 #include "platform/PlatformTypes.h"
 #include "platform/Registry.h"
 #include "platform/Scenario.h"
+#include "platform/Time.h"
 #include "player/Collisions.h"
 #include "player/DefaultMovement.h"
 #include "player/PlayerState.h"
@@ -208,13 +209,14 @@ TEST(GameScene, ASlideOutOfARunGoesFurtherThanRunningOnForTheSlidesDuration) {
     GameSceneRun run(script);
     const Sliding* sliding = run.player->GetComponent<Sliding>();
     const float runSpeed = run.player->GetComponent<DefaultMovement>()->runSpeed;
-    const int slideFrames = static_cast<int>(std::lround(sliding->slideDuration / kDt));
     int slides = 0;
     run.player->GetComponent<Sliding>()->OnSlide.AddListener([&] { ++slides; });
 
     run.Frames(press - 1);
     const Vector3 start = run.Position();
-    run.Frames(slideFrames);
+    // On game time: a slide may come with slow motion, which slows the run alike.
+    const double t0 = Time::GameTime();
+    for (int i = 0; i < 600 && Time::GameTime() - t0 < sliding->slideDuration - 1e-4; ++i) run.Frames(1);
     EXPECT_EQ(slides, 1);
     const float slid = Horizontal(run.Position() - start);
     const float ran = runSpeed * sliding->slideDuration;
