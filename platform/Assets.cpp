@@ -1,6 +1,7 @@
 #include "platform/Assets.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,10 +21,11 @@ struct LoadingGuard {
 };
 
 bool ReadLayer(const Json& j, int& layer, LoadContext& ctx) {
-    if (j.is_number_integer()) {
-        int l = j.get<int>();
-        if (l < 0 || l >= Layers::kCount) {
-            ctx.Error("layer " + std::to_string(l) + " is out of range 0..31");
+    if (j.is_number()) {
+        int l = -1;
+        std::string problem;
+        if (!JsonToInteger(j, l, problem) || l < 0 || l >= Layers::kCount) {
+            ctx.Error("layer " + j.dump() + " is not a layer number 0..31");
             return false;
         }
         layer = l;
@@ -71,10 +73,9 @@ const Json* AssetDatabase::ReadJson(std::string_view path, std::vector<LoadIssue
     std::stringstream text;
     text << in.rdbuf();
     auto parsed = std::make_unique<Json>();
-    try {
-        *parsed = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        issues.push_back({std::string(path), "", "", std::string("malformed JSON: ") + e.what()});
+    std::string problem;
+    if (!ParseJsonText(text.str(), *parsed, problem)) {
+        issues.push_back({std::string(path), "", "", problem});
         return nullptr;
     }
     if (!parsed->is_object()) {
@@ -85,6 +86,18 @@ const Json* AssetDatabase::ReadJson(std::string_view path, std::vector<LoadIssue
 }
 
 namespace {
+// Anything a file's load throws (a codec's or an asset's own check gone wrong, memory running out)
+// becomes a problem of that file instead of ending the game.
+template <class Load>
+auto Guarded(std::string_view file, std::vector<LoadIssue>& issues, Load&& load) -> decltype(load()) {
+    try {
+        return load();
+    } catch (const std::exception& e) {
+        issues.push_back({std::string(file), "", "", std::string("cannot be loaded: ") + e.what()});
+        if constexpr (!std::is_void_v<decltype(load())>) return {};
+    }
+}
+
 bool CheckKind(const Json& j, std::string_view kind, std::string_view path, std::vector<LoadIssue>& issues) {
     if (!j.contains("kind") || !j["kind"].is_string() || j["kind"].get<std::string>() != kind) {
         issues.push_back({std::string(path), "", "kind", "expected \"kind\": \"" + std::string(kind) + "\""});
@@ -96,6 +109,10 @@ bool CheckKind(const Json& j, std::string_view kind, std::string_view path, std:
 
 GameObject* AssetDatabase::LoadTemplate(std::string_view path, std::vector<LoadIssue>& issues) {
     std::string key = fs::path(std::string(path)).lexically_normal().generic_string();
+    return Guarded(key, issues, [&] { return BuildTemplate(key, issues); });
+}
+
+GameObject* AssetDatabase::BuildTemplate(const std::string& key, std::vector<LoadIssue>& issues) {
     if (auto it = _templates.find(key); it != _templates.end()) return it->second.get();
     if (std::find(_loading.begin(), _loading.end(), key) != _loading.end()) {
         issues.push_back({key, "", "", "the template contains itself"});
@@ -111,7 +128,7 @@ GameObject* AssetDatabase::LoadTemplate(std::string_view path, std::vector<LoadI
     LoadingGuard guard{_loading};
     size_t before = issues.size();
     LoadContext ctx(*this, key, issues);
-    std::unique_ptr<GameObject> root(BuildObject((*j)["root"], nullptr, ctx, ""));
+    std::unique_ptr<GameObject> root = BuildObject((*j)["root"], ctx, "");
     ctx.templateRoot = root.get();
     ctx.RunDeferred();
     if (issues.size() != before) return nullptr;
@@ -120,6 +137,10 @@ GameObject* AssetDatabase::LoadTemplate(std::string_view path, std::vector<LoadI
 
 DataAsset* AssetDatabase::LoadData(std::string_view path, std::vector<LoadIssue>& issues) {
     std::string key = fs::path(std::string(path)).lexically_normal().generic_string();
+    return Guarded(key, issues, [&] { return BuildData(key, issues); });
+}
+
+DataAsset* AssetDatabase::BuildData(const std::string& key, std::vector<LoadIssue>& issues) {
     // Present while loading too, so assets that refer to each other load.
     if (auto it = _data.find(key); it != _data.end()) return it->second.get();
     const Json* j = ReadJson(key, issues);
@@ -139,20 +160,34 @@ DataAsset* AssetDatabase::LoadData(std::string_view path, std::vector<LoadIssue>
     asset->assetPath = key;
     DataAsset* raw = asset.get();
     _data.emplace(key, std::move(asset));
+    // Out again unless the whole load succeeds, also when something in it throws.
+    struct Uncommitted {
+        std::unordered_map<std::string, std::unique_ptr<DataAsset>>& data;
+        const std::string& key;
+        bool isCommitted = false;
+        ~Uncommitted() {
+            if (!isCommitted) data.erase(key);
+        }
+    } pending{_data, key};
     LoadContext ctx(*this, key, issues);
     info->ReadFields(raw, *j, ctx, {"kind", "type", "comment"});
     ctx.RunDeferred();
     if (issues.size() == before) raw->OnAfterLoad(ctx);
-    if (issues.size() != before) {
-        _data.erase(key);
-        return nullptr;
-    }
+    if (issues.size() != before) return nullptr;
+    pending.isCommitted = true;
     return raw;
 }
 
 bool AssetDatabase::BuildScene(std::string_view sceneName, std::vector<std::unique_ptr<GameObject>>& roots, std::vector<LoadIssue>& issues) {
     roots.clear();
     std::string file = "scenes/" + std::string(sceneName) + ".json";
+    bool isBuilt = Guarded(file, issues, [&] { return BuildSceneObjects(sceneName, file, roots, issues); });
+    if (!isBuilt) roots.clear();
+    return isBuilt;
+}
+
+bool AssetDatabase::BuildSceneObjects(std::string_view sceneName, const std::string& file, std::vector<std::unique_ptr<GameObject>>& roots,
+                                      std::vector<LoadIssue>& issues) {
     if (sceneName.empty() || sceneName.find_first_of("/\\") != std::string_view::npos || sceneName.find("..") != std::string_view::npos) {
         issues.push_back({file, "", "", "a scene name is a plain file name"});
         return false;
@@ -166,25 +201,19 @@ bool AssetDatabase::BuildScene(std::string_view sceneName, std::vector<std::uniq
     size_t before = issues.size();
     LoadContext ctx(*this, file, issues);
     for (const Json& o : (*j)["objects"]) {
-        roots.emplace_back(BuildObject(o, nullptr, ctx, ""));
+        roots.push_back(BuildObject(o, ctx, ""));
         ctx.roots.push_back(roots.back().get());
     }
     ctx.RunDeferred();
-    if (issues.size() != before) {
-        roots.clear();
-        return false;
-    }
-    return true;
+    return issues.size() == before;
 }
 
-GameObject* AssetDatabase::BuildObject(const Json& j, GameObject* parent, LoadContext& ctx, const std::string& parentPath) {
+std::unique_ptr<GameObject> AssetDatabase::BuildObject(const Json& j, LoadContext& ctx, const std::string& parentPath) {
     if (!j.is_object()) {
         ctx.objectPath = parentPath;
         ctx.field = "";
         ctx.Error("expected an object, found " + std::string(JsonTypeName(j)));
-        auto* placeholder = new GameObject("?", true);
-        if (parent) placeholder->transform().SetParent(&parent->transform(), false);
-        return placeholder;
+        return std::make_unique<GameObject>("?", true);
     }
     std::string name = "GameObject";
     if (j.contains("name")) {
@@ -195,18 +224,17 @@ GameObject* AssetDatabase::BuildObject(const Json& j, GameObject* parent, LoadCo
     ctx.objectPath = path;
     ctx.field = "";
 
-    GameObject* g = nullptr;
+    std::unique_ptr<GameObject> g;
     if (j.contains("template")) {
         ctx.field = "template";
         GameObject* source = j["template"].is_string() ? LoadTemplateFor(ctx, j["template"].get<std::string>()) : nullptr;
         if (!j["template"].is_string()) ctx.Error("expected a template path");
-        if (source) g = CloneTree(*source);
+        if (source) g.reset(CloneTree(*source));
         ctx.objectPath = path;
         ctx.field = "";
     }
-    if (!g) g = new GameObject(name, true);
+    if (!g) g = std::make_unique<GameObject>(name, true);
     g->name = name;
-    if (parent) g->transform().SetParent(&parent->transform(), false);
 
     static const std::string_view kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children", "template", "comment"};
     for (auto& [key, value] : j.items()) {
@@ -231,8 +259,13 @@ GameObject* AssetDatabase::BuildObject(const Json& j, GameObject* parent, LoadCo
             g->transform().SetLocalRotation(q);
         } else if (key == "scale") {
             Vector3 s{1, 1, 1};
-            if (value.is_number()) s = Vector3::one() * value.get<float>();
-            else FieldCodec<Vector3>::Read(value, s, ctx);
+            if (value.is_number()) {
+                float uniform = 1;
+                FieldCodec<float>::Read(value, uniform, ctx);
+                s = Vector3::one() * uniform;
+            } else {
+                FieldCodec<Vector3>::Read(value, s, ctx);
+            }
             g->transform().SetLocalScale(s);
         }
     }
@@ -254,7 +287,7 @@ GameObject* AssetDatabase::BuildObject(const Json& j, GameObject* parent, LoadCo
         ctx.field = "children";
         if (!children.is_array()) ctx.Error("expected a list of objects");
         else
-            for (const Json& c : children) BuildObject(c, g, ctx, path);
+            for (const Json& c : children) BuildObject(c, ctx, path).release()->transform().SetParent(&g->transform(), false);
     }
     ctx.objectPath = path;
     ctx.field = "";
@@ -291,7 +324,12 @@ void AssetDatabase::ApplyComponent(GameObject& g, const Json& j, LoadContext& ct
 }
 
 void AssetDatabase::LoadProjectSettings(std::vector<LoadIssue>& issues) {
-    if (Resolve("project.json").empty() || !fs::exists(Resolve("project.json"))) return;
+    Guarded("project.json", issues, [&] { ReadProjectSettings(issues); });
+}
+
+void AssetDatabase::ReadProjectSettings(std::vector<LoadIssue>& issues) {
+    std::error_code ec;
+    if (Resolve("project.json").empty() || !fs::exists(Resolve("project.json"), ec)) return;
     const Json* j = ReadJson("project.json", issues);
     if (!j || !CheckKind(*j, "project", "project.json", issues)) return;
     if (j->contains("startScene")) {
@@ -306,10 +344,8 @@ void AssetDatabase::LoadProjectSettings(std::vector<LoadIssue>& issues) {
     }
     for (auto& [key, value] : layers.items()) {
         int layer = -1;
-        try {
-            layer = std::stoi(key);
-        } catch (...) {
-        }
+        auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), layer);
+        if (error != std::errc() || end != key.data() + key.size()) layer = -1;
         if (layer < 0 || layer >= Layers::kCount || !value.is_string()) {
             issues.push_back({"project.json", "", "layers." + key, "expected a layer number 0..31 and a name"});
             continue;
@@ -326,9 +362,11 @@ std::vector<LoadIssue> AssetDatabase::CheckAll() {
     }
     LoadProjectSettings(issues);
     std::vector<std::string> files;
-    for (auto& e : fs::recursive_directory_iterator(_root))
-        if (e.is_regular_file() && e.path().extension() == ".json")
-            files.push_back(fs::relative(e.path(), _root).generic_string());
+    Guarded(_root, issues, [&] {
+        for (auto& e : fs::recursive_directory_iterator(_root))
+            if (e.is_regular_file() && e.path().extension() == ".json")
+                files.push_back(fs::relative(e.path(), _root).generic_string());
+    });
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
         const Json* j = ReadJson(f, issues);

@@ -58,7 +58,14 @@ public:
     const std::string& startScene() const { return _startScene; }
 
 private:
-    GameObject* BuildObject(const nlohmann::json& j, GameObject* parent, LoadContext& ctx, const std::string& path);
+    // The loads themselves; the public calls above turn whatever they throw into problems.
+    GameObject* BuildTemplate(const std::string& key, std::vector<LoadIssue>& issues);
+    DataAsset* BuildData(const std::string& key, std::vector<LoadIssue>& issues);
+    bool BuildSceneObjects(std::string_view sceneName, const std::string& file, std::vector<std::unique_ptr<GameObject>>& roots,
+                           std::vector<LoadIssue>& issues);
+    void ReadProjectSettings(std::vector<LoadIssue>& issues);
+    // A detached object and its children.
+    std::unique_ptr<GameObject> BuildObject(const nlohmann::json& j, LoadContext& ctx, const std::string& parentPath);
     void ApplyComponent(GameObject& g, const nlohmann::json& j, LoadContext& ctx);
 
     std::string _root;

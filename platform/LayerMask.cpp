@@ -9,10 +9,11 @@ uint32_t LayerMask::Bit(std::string_view layerName) {
 
 void FieldCodec<LayerMask>::Read(const Json& j, LayerMask& out, LoadContext& ctx) {
     if (j.is_number_integer()) {
-        long long v = j.get<long long>();
+        long long v = 0;
+        std::string problem;
         // -1 is the usual way to write "everything"; anything else must fit in 32 bits.
-        if (v == -1) { out = LayerMask::Everything(); return; }
-        if (v < 0 || v > 0xFFFFFFFFll) return ctx.Error("a layer mask number must be -1 or in 0..4294967295");
+        if (JsonToInteger(j, v, problem) && v == -1) { out = LayerMask::Everything(); return; }
+        if (!problem.empty() || v < 0 || v > 0xFFFFFFFFll) return ctx.Error("a layer mask number must be -1 or in 0..4294967295");
         out = LayerMask(static_cast<uint32_t>(v));
         return;
     }

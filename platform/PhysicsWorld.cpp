@@ -1711,8 +1711,10 @@ struct PhysicsWorld::Impl {
             }
             int l[2] = {-1, -1};
             for (int k = 0; k < 2; ++k) {
-                if (e[static_cast<size_t>(k)].is_string()) l[k] = Layers::NameToLayer(e[static_cast<size_t>(k)].get<std::string>());
-                else if (e[static_cast<size_t>(k)].is_number_integer()) l[k] = e[static_cast<size_t>(k)].get<int>();
+                const Json& layer = e[static_cast<size_t>(k)];
+                std::string ignored;  // the one message below covers every bad layer
+                if (layer.is_string()) l[k] = Layers::NameToLayer(layer.get<std::string>());
+                else if (!JsonToInteger(layer, l[k], ignored)) l[k] = -1;
                 if (l[k] < 0 || l[k] >= Layers::kCount) l[k] = -1;
             }
             if (l[0] < 0 || l[1] < 0) {

@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/Assets.h"
 
@@ -68,13 +70,115 @@ std::string_view JsonTypeName(const Json& j) {
     }
 }
 
+namespace {
+// Keeps nothing but where a parse stopped, for the problems whose message does not say.
+struct ErrorLocator final : Json::json_sax_t {
+    size_t position = 0;
+    std::string token;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string& lastToken, const Json::exception&) override {
+        position = at;
+        token = lastToken;
+        return false;
+    }
+};
+
+// nlohmann's messages start with a tag ("[json.exception.parse_error.101] ") that says nothing to a reader.
+std::string Untagged(const char* what) {
+    std::string_view m(what);
+    if (m.starts_with("[json.exception.")) m.remove_prefix(std::min(m.size(), m.find("] ") + 2));
+    return std::string(m);
+}
+}  // namespace
+
+bool ParseJsonText(std::string_view text, Json& out, std::string& problem) {
+    try {
+        out = Json::parse(text.begin(), text.end());
+        return true;
+    } catch (const Json::parse_error& e) {
+        problem = "malformed JSON: " + Untagged(e.what());  // the message has the line and column
+    } catch (const Json::exception& e) {
+        // A number beyond a double's range (1e999) is good JSON that nlohmann refuses without a place.
+        ErrorLocator locator;
+        Json::sax_parse(text.begin(), text.end(), &locator);
+        // The parser stops just after the token; the place to show is where it starts.
+        size_t start = std::min(text.size(), locator.position - std::min(locator.position, locator.token.size()));
+        std::string_view before = text.substr(0, start);
+        size_t lineEnd = before.rfind('\n');
+        size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+        size_t column = start - (lineEnd == std::string_view::npos ? 0 : lineEnd + 1) + 1;
+        std::string where = "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+        problem = e.id == 406 ? where + "the number " + locator.token + " is too large to read" : where + Untagged(e.what());
+    }
+    return false;
+}
+
+bool JsonToFloat(const Json& j, float& out, std::string& problem) {
+    if (!j.is_number()) {
+        problem = "expected a number, found " + std::string(JsonTypeName(j));
+        return false;
+    }
+    double d = j.get<double>();
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+        problem = "the number " + j.dump() + " is too large (a float holds up to about 3.4e38)";
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool ReadEnumValue(const Json& j, std::span<const std::string_view> names, size_t& value, std::string& problem) {
+    auto expected = [&] {
+        std::string known;
+        size_t count = 0;
+        for (auto n : names)
+            if (!n.empty() && ++count <= 12) known += (known.empty() ? "" : ", ") + std::string(n);
+        if (count > 12) return "a name such as " + known + ", ... (" + std::to_string(count) + " names), or the number of one";
+        return "one of " + known + ", or the number of one (0.." + std::to_string(names.size() - 1) + ")";
+    };
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (!names[i].empty() && names[i] == s) {
+                value = i;
+                return true;
+            }
+        problem = "unknown value \"" + s + "\" (expected " + expected() + ")";
+        return false;
+    }
+    if (!j.is_number()) {
+        problem = "expected an enum name or integer, found " + std::string(JsonTypeName(j));
+        return false;
+    }
+    size_t v = 0;
+    std::string ignored;
+    if (JsonToInteger(j, v, ignored) && v < names.size() && !names[v].empty()) {
+        value = v;
+        return true;
+    }
+    problem = "the value " + j.dump() + " is not one of this enum's (expected " + expected() + ")";
+    return false;
+}
+
 void ReadFloats(const Json& j, float* out, int count, int minCount, LoadContext& ctx, const char* what) {
     if (!j.is_array() || static_cast<int>(j.size()) < minCount || static_cast<int>(j.size()) > count)
         return ctx.Error(std::string("expected ") + what + " as a list of " + std::to_string(count) + " numbers, found " +
                          std::string(JsonTypeName(j)));
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) return ctx.Error(std::string("expected numbers in ") + what);
-        out[i] = static_cast<float>(j[i].get<double>());
+        std::string problem;
+        if (!JsonToFloat(j[i], out[i], problem)) return ctx.Error(std::string(what) + ": " + problem);
     }
 }
 
@@ -199,6 +303,44 @@ void SceneEvent::Invoke() {
     _runtime.Invoke();
 }
 
+namespace {
+// The argument a scene event gives an operation, read as the type the operation takes.
+bool ReadOperationArg(const Json& a, const OperationInfo& op, OperationArg& arg, std::string& problem) {
+    switch (op.argIndex) {
+        case 1:
+            if (!a.is_boolean()) break;
+            arg = a.get<bool>();
+            return true;
+        case 2: {
+            if (!op.enumNames.empty()) {
+                size_t value = 0;
+                if (!ReadEnumValue(a, op.enumNames, value, problem)) return false;
+                arg = static_cast<int>(value);
+                return true;
+            }
+            int value = 0;
+            if (!JsonToInteger(a, value, problem)) return false;
+            arg = value;
+            return true;
+        }
+        case 3: {
+            float value = 0;
+            if (!JsonToFloat(a, value, problem)) return false;
+            arg = value;
+            return true;
+        }
+        case 4:
+            if (!a.is_string()) break;
+            arg = a.get<std::string>();
+            return true;
+        default: break;
+    }
+    static constexpr const char* kTakes[] = {"nothing", "a bool", "an integer", "a number", "a string"};
+    problem = std::string("takes ") + kTakes[std::min<size_t>(op.argIndex, 4)] + ", found " + std::string(JsonTypeName(a));
+    return false;
+}
+}  // namespace
+
 void FieldCodec<SceneEvent>::Read(const Json& j, SceneEvent& out, LoadContext& ctx) {
     out.calls.clear();
     if (!j.is_array()) return ctx.Error("expected a list of calls, found " + std::string(JsonTypeName(j)));
@@ -214,17 +356,11 @@ void FieldCodec<SceneEvent>::Read(const Json& j, SceneEvent& out, LoadContext& c
         const OperationInfo* op = type->FindOperation(opName);
         if (!op) return ctx.Error("\"" + typeName + "\" has no operation \"" + opName + "\"");
         OperationArg arg;
-        if (e.contains("arg")) {
-            const Json& a = e["arg"];
-            if (a.is_boolean()) arg = a.get<bool>();
-            else if (a.is_number_integer() && op->argIndex == 2) arg = a.get<int>();
-            else if (a.is_number()) arg = a.get<float>();
-            else if (a.is_string()) arg = a.get<std::string>();
-        }
-        if (op->argIndex == 3 && arg.index() == 2) arg = static_cast<float>(std::get<int>(arg));
-        if (arg.index() != op->argIndex)
-            return ctx.Error("\"" + opName + "\" takes " +
-                             (op->argIndex == 0 ? std::string("no argument") : std::string("a different argument")));
+        std::string problem;
+        if (e.contains("arg") != (op->argIndex != 0))
+            return ctx.Error("\"" + opName + "\" takes " + (op->argIndex == 0 ? "no argument" : "an \"arg\""));
+        if (op->argIndex != 0 && !ReadOperationArg(e["arg"], *op, arg, problem))
+            return ctx.Error("\"" + opName + "\": " + problem);
         out.calls[i].operation = op;
         out.calls[i].arg = arg;
         ctx.Defer([&out, i, path, type](LoadContext& c) {

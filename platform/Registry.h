@@ -4,11 +4,13 @@
 //
 //   Registry::Get().Component<Spinner>("Spinner")
 //       .Field("degreesPerSecond", &Spinner::degreesPerSecond)
-//       .Field("target", &Spinner::target)
+//       .Field("follower", &Spinner::follower)
 //       .Operation("Reverse", &Spinner::Reverse);
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <span>
 #include <string>
@@ -16,6 +18,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -111,6 +114,49 @@ struct EnumNames {
 const class TypeInfo* FindRecordType(std::type_index type);
 std::string_view JsonTypeName(const Json& j);
 
+// Parses the text of a file. On failure returns false and says what could not be read and where
+// (line and column): malformed JSON, or a number too large for a double. Never throws.
+bool ParseJsonText(std::string_view text, Json& out, std::string& problem);
+
+// A JSON number as a whole number of type T: integers, and numbers with no fraction (3.0). False
+// when it is not a number, has a fraction, or is outside T's range; `problem` says which.
+template <class T>
+bool JsonToInteger(const Json& j, T& out, std::string& problem) {
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    auto outOfRange = [&](const std::string& value) {
+        problem = value + " is out of range " + std::to_string(std::numeric_limits<T>::min()) + ".." + std::to_string(std::numeric_limits<T>::max());
+        return false;
+    };
+    if (j.is_number_unsigned()) {
+        auto v = j.get<uint64_t>();
+        if (!std::in_range<T>(v)) return outOfRange("the integer " + std::to_string(v));
+        out = static_cast<T>(v);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        auto v = j.get<int64_t>();
+        if (!std::in_range<T>(v)) return outOfRange("the integer " + std::to_string(v));
+        out = static_cast<T>(v);
+        return true;
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (d != std::floor(d)) {
+            problem = "expected an integer, found a number with a fraction";
+            return false;
+        }
+        // Beyond +-2^63 a double does not convert to an integer type at all.
+        if (!(d > -9.2e18 && d < 9.2e18) || !std::in_range<T>(static_cast<int64_t>(d))) return outOfRange("the number " + j.dump());
+        out = static_cast<T>(static_cast<int64_t>(d));
+        return true;
+    }
+    problem = "expected an integer, found " + std::string(JsonTypeName(j));
+    return false;
+}
+
+// A JSON number as a float: false when it is not a number or too large for a float.
+bool JsonToFloat(const Json& j, float& out, std::string& problem);
+
 template <class T, class = void>
 struct FieldCodec;
 
@@ -137,9 +183,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
             if (!j.is_boolean()) return ctx.Error(std::string("expected a bool, found ") + std::string(JsonTypeName(j)));
             out = j.get<bool>();
         } else if constexpr (std::is_integral_v<T>) {
-            if (!j.is_number_integer() && !(j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))))
-                return ctx.Error(std::string("expected an integer, found ") + std::string(JsonTypeName(j)));
-            out = static_cast<T>(j.get<long long>());
+            std::string problem;
+            if (!JsonToInteger(j, out, problem)) return ctx.Error(problem);
+        } else if constexpr (std::is_same_v<T, float>) {
+            std::string problem;
+            if (!JsonToFloat(j, out, problem)) return ctx.Error(problem);
         } else {
             if (!j.is_number()) return ctx.Error(std::string("expected a number, found ") + std::string(JsonTypeName(j)));
             out = static_cast<T>(j.get<double>());
@@ -160,20 +208,19 @@ struct FieldCodec<std::string> {
     static void Copy(const std::string& src, std::string& dst, const CloneMap&) { dst = src; }
 };
 
+// The value of an enum written by name or by number; false with `problem` when it is neither one of
+// the names nor the value of one (code reads an enum's names by its value, so no other value may in).
+bool ReadEnumValue(const Json& j, std::span<const std::string_view> names, size_t& value, std::string& problem);
+
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static_assert(!EnumNames<E>::names.empty(), "an enum field needs its names: SB_ENUM_NAMES(E, ...)");
     static constexpr const char* kName = "enum";
     static void Read(const Json& j, E& out, LoadContext& ctx) {
-        auto names = EnumNames<E>::names;
-        if (j.is_string()) {
-            for (size_t i = 0; i < names.size(); ++i)
-                if (names[i] == j.get<std::string>()) { out = static_cast<E>(i); return; }
-            std::string known;
-            for (auto n : names) known += (known.empty() ? "" : ", ") + std::string(n);
-            return ctx.Error("unknown value \"" + j.get<std::string>() + "\"" + (known.empty() ? "" : " (expected one of " + known + ")"));
-        }
-        if (!j.is_number_integer()) return ctx.Error("expected an enum name or integer, found " + std::string(JsonTypeName(j)));
-        out = static_cast<E>(j.get<int>());
+        size_t value = 0;
+        std::string problem;
+        if (!ReadEnumValue(j, EnumNames<E>::names, value, problem)) return ctx.Error(problem);
+        out = static_cast<E>(value);
     }
     static Json Write(const E& v) {
         auto names = EnumNames<E>::names;
@@ -326,6 +373,9 @@ struct FieldInfo {
 struct OperationInfo {
     std::string name;
     size_t argIndex = 0;  // which OperationArg alternative the operation takes; 0 = none
+    // For an operation that takes an enum (passed as an int): its names, which bound the values a
+    // file may give.
+    std::span<const std::string_view> enumNames;
     std::function<void(Component&, const OperationArg&)> call;
 };
 
@@ -380,9 +430,14 @@ public:
         using Plain = std::remove_cvref_t<A>;
         using Stored = std::conditional_t<std::is_enum_v<Plain>, int, Plain>;
         constexpr size_t index = IndexOf<Stored>();
+        std::span<const std::string_view> enumNames;
+        if constexpr (std::is_enum_v<Plain>) {
+            static_assert(!EnumNames<Plain>::names.empty(), "an operation taking an enum needs its names: SB_ENUM_NAMES(E, ...)");
+            enumNames = EnumNames<Plain>::names;
+        }
         return AddOp(std::move(name), index, [method](T& t, const OperationArg& a) {
             if (a.index() == index) (t.*method)(static_cast<Plain>(std::get<index>(a)));
-        });
+        }, enumNames);
     }
 
 private:
@@ -401,11 +456,13 @@ private:
             return 4;
         }
     }
-    TypeBuilder& AddOp(std::string name, size_t index, std::function<void(T&, const OperationArg&)> fn) {
+    TypeBuilder& AddOp(std::string name, size_t index, std::function<void(T&, const OperationArg&)> fn,
+                       std::span<const std::string_view> enumNames = {}) {
         static_assert(std::is_base_of_v<Component, T>, "only components have operations");
         OperationInfo op;
         op.name = std::move(name);
         op.argIndex = index;
+        op.enumNames = enumNames;
         op.call = [fn = std::move(fn)](Component& c, const OperationArg& a) { fn(static_cast<T&>(c), a); };
         Replace(_info.operations, std::move(op));
         return *this;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -72,18 +73,8 @@ public:
     void Error(const std::string& where, const std::string& message) { _errors.push_back(_file + ": " + where + message); }
 
     bool Integer(const Json& j, int64_t& out) {
-        if (j.is_number_integer()) {
-            out = j.get<int64_t>();
-            return true;
-        }
-        if (j.is_number_float()) {
-            double d = j.get<double>();
-            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) {
-                out = static_cast<int64_t>(d);
-                return true;
-            }
-        }
-        return false;
+        std::string ignored;  // each caller says what it needs
+        return JsonToInteger(j, out, ignored);
     }
 
     bool Point(const Json& j, Vector2& out) {
@@ -164,8 +155,8 @@ public:
                 need(v.is_string() && InputAxisFromName(v.get<std::string>(), e.axis),
                      "\"axis\" needs one of \"Horizontal\", \"Vertical\", \"Mouse X\", \"Mouse Y\"");
                 auto value = j.find("value");
-                bool good = value != j.end() && value->is_number() && std::isfinite(value->get<double>());
-                if (good) e.value = static_cast<float>(value->get<double>());
+                std::string ignored;  // the message below says what is wanted
+                bool good = value != j.end() && JsonToFloat(*value, e.value, ignored);
                 if (good && (e.axis == InputAxis::Horizontal || e.axis == InputAxis::Vertical)) good = std::fabs(e.value) <= 1;
                 need(good, "\"axis\" needs \"value\": a number (within [-1, 1] for Horizontal and Vertical)");
                 break;
@@ -510,10 +501,10 @@ ScenarioPlayer* InstallScenario(Engine& engine, const ScenarioOptions& options, 
             error = options.scriptPath + ": cannot be read";
             return nullptr;
         }
-        try {
-            script = Json::parse(in);
-        } catch (const Json::exception& e) {
-            error = options.scriptPath + ": not valid JSON (" + e.what() + ")";
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string problem;
+        if (!ParseJsonText(text, script, problem)) {
+            error = options.scriptPath + ": " + problem;
             return nullptr;
         }
     }

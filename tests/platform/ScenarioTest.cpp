@@ -209,6 +209,8 @@ TEST(ScenarioScript, EveryProblemIsReportedWithItsEntryBeforeAnythingRuns) {
         {R"({"events": [{"frame": 1, "axis": "horizontal", "value": 1}]})", {"\"axis\" needs one of"}},
         {R"({"events": [{"frame": 1, "axis": "Vertical", "value": 1.5}]})", {"within [-1, 1]"}},
         {R"({"events": [{"frame": 1, "axis": "Vertical"}]})", {"needs \"value\""}},
+        {R"({"events": [{"frame": 1, "axis": "Mouse X", "value": 1e300}]})", {"\"axis\" needs \"value\": a number"}},
+        {R"({"events": [{"frame": 9223372036854775808, "keyDown": "W"}]})", {"events[0]: needs \"frame\""}},
         {R"({"events": [{"frame": 1, "mouseDown": 9}]})", {"mouse button 0 to 6"}},
         {R"({"events": [{"frame": 1, "mouseMove": [1]}]})", {"\"mouseMove\" needs [x, y]"}},
         {R"({"events": [{"frame": 1, "touchBegin": 0}]})", {"\"touchBegin\" needs \"position\""}},
@@ -308,6 +310,28 @@ TEST(ScenarioCommandLine, AHeadlessScriptedRunWritesTheSameTraceEveryTime) {
     int s5 = -1;
     RunStreetbound(args + "--script " + (dir / "missing.json").string(), s5);
     EXPECT_NE(s5, 0);
+    fs::remove_all(dir);
+}
+
+TEST(ScenarioScript, AFileThatCannotBeReadIsNamedWithThePlace) {
+    fs::path dir = fs::temp_directory_path() / ("sb-script-read-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"{\"events\": [\n  {\"frame\": 1e999, \"keyDown\": \"W\"}]}", ": at line 2, column 13: the number 1e999 is too large"},
+        {"{\"events\": [\n  {\"frame\": 1,", ": malformed JSON: parse error at line 2"},
+    };
+    RegisterPlatformTypes();
+    for (const Case& c : cases) {
+        std::ofstream(dir / "s.json") << c.text;
+        Engine engine({SB_TEST_FIXTURES, 1});
+        std::string error;
+        EXPECT_EQ(InstallScenario(engine, {(dir / "s.json").string(), "", nullptr}, error), nullptr);
+        EXPECT_EQ(error.rfind((dir / "s.json").string() + c.problem, 0), 0u) << error;
+    }
     fs::remove_all(dir);
 }
 

@@ -2,12 +2,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include <unistd.h>
 
 #include "EngineFixture.h"
 #include "RunStreetbound.h"
 #include "demo/Spinner.h"
+#include "demo/Wanderer.h"
+#include "platform/UI.h"
 
 using namespace sb;
 using sbtest::RunStreetbound;
@@ -92,6 +95,31 @@ TEST_F(SceneFiles, ProblemsNameTheFileTheObjectAndTheField) {
         {"missing template", R"({"kind":"scene","objects":[{"name":"A","template":"templates/None.json"}]})", "A", "template", "could not be loaded"},
         {"an integer field given a fraction", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Wanderer","legs":1.5}]}]})", "A", "Wanderer.legs", "integer"},
         {"unknown object key", R"({"kind":"scene","objects":[{"name":"A","colour":"red"}]})", "A", "colour", "unknown key"},
+        // Numbers beyond what they are read into: refused with their place, never thrown or wrapped.
+        {"a number beyond a double", "{\"kind\":\"scene\",\"objects\":[\n{\"name\":\"A\",\"big\":1e999}]}", "", "",
+         "at line 2, column 19: the number 1e999 is too large"},
+        {"an integer beyond its field", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Wanderer","legs":4294967297}]}]})", "A",
+         "Wanderer.legs", "out of range -2147483648..2147483647"},
+        {"a whole number beyond 2^63", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Wanderer","legs":1e300}]}]})", "A",
+         "Wanderer.legs", "out of range"},
+        {"a number beyond a float", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Spinner","turns":1e39}]}]})", "A",
+         "Spinner.turns", "too large"},
+        {"a vector element beyond a float", R"({"kind":"scene","objects":[{"name":"A","position":[0,-1e39,0]}]})", "A", "position", "too large"},
+        {"a layer number that wraps to a good one", R"({"kind":"scene","objects":[{"name":"A","layer":4294967304}]})", "A", "layer",
+         "not a layer number 0..31"},
+        {"a layer mask that wraps to everything", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Camera","cullingMask":18446744073709551615}]}]})",
+         "A", "Camera.cullingMask", "must be -1 or in 0..4294967295"},
+        {"an operation's argument beyond its type", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Button","onClick":[
+            {"object":"A","component":"ParticleSystem","operation":"Emit","arg":4294967297}]}]}]})", "A", "Button.onClick", "out of range"},
+        {"an argument for an operation that takes none", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Button","onClick":[
+            {"object":"A","component":"Spinner","operation":"Reverse","arg":1}]}]}]})", "A", "Button.onClick", "takes no argument"},
+        // Enums: a name or the value of one, nothing else (the value -1 would index before the names).
+        {"an enum value below its names", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Image","fillMethod":-1}]}]})", "A",
+         "Image.fillMethod", "the value -1 is not one of this enum's (expected one of None, Horizontal, Vertical, Radial360"},
+        {"an enum value just past its names", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Image","fillMethod":4}]}]})", "A",
+         "Image.fillMethod", "the value 4 is not one of"},
+        {"an enum name in the wrong case", R"({"kind":"scene","objects":[{"name":"A","components":[{"type":"Image","fillMethod":"radial360"}]}]})",
+         "A", "Image.fillMethod", "unknown value \"radial360\""},
     };
     for (const Row& r : rows) {
         TearDown();
@@ -113,6 +141,86 @@ TEST_F(SceneFiles, ProblemsNameTheFileTheObjectAndTheField) {
         engine.reset();
     }
     SetUp();
+}
+
+// The other half of each pair above: the last value in range still loads as written.
+TEST_F(SceneFiles, ValuesAtTheEdgesOfTheirRangesLoad) {
+    TempAssets assets;
+    assets.Write("scenes/Edges.json", R"({"kind":"scene","objects":[{"name":"A","layer":31,"position":[0,-3e38,0],"components":[
+        {"type":"Wanderer","legs":2147483647},
+        {"type":"Spinner","turns":3e38},
+        {"type":"Image","fillMethod":3},
+        {"type":"ParticleSystem"},
+        {"type":"Button","onClick":[{"object":"A","component":"ParticleSystem","operation":"Emit","arg":2147483647}]}]}]})");
+    engine.reset();  // one engine at a time
+    engine = std::make_unique<Engine>(EngineSettings{assets.dir.string(), 1});
+    auto issues = engine->LoadSceneNow("Edges");
+    ASSERT_TRUE(issues.empty()) << issues[0].ToString();
+    GameObject* a = GameObject::Find("A");
+    EXPECT_EQ(a->layer, 31);
+    EXPECT_EQ(a->transform().position().y, -3e38f);
+    EXPECT_EQ(a->GetComponent<Wanderer>()->legs, 2147483647);
+    EXPECT_EQ(a->GetComponent<Spinner>()->turns, 3e38f);
+    EXPECT_EQ(a->GetComponent<Image>()->fillMethod, Image::FillMethod::Radial360);
+    EXPECT_EQ(std::get<int>(a->GetComponent<Button>()->onClick.calls.at(0).arg), 2147483647);
+}
+
+namespace {
+// An asset whose own check throws, as a bug in one might: the load must report it, not end the game.
+class ThrowingAsset : public DataAsset {
+public:
+    void OnAfterLoad(LoadContext&) override { throw std::runtime_error("the check fell over"); }
+};
+}  // namespace
+
+TEST_F(SceneFiles, DataAssetsAndProjectSettingsReportBadValuesByFileAndField) {
+    Registry::Get().Asset<ThrowingAsset>("ThrowingAsset");
+    struct Row {
+        const char* what;
+        const char* text;
+        const char* field;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"an enum below its names", R"({"kind":"asset","type":"AnimatorController","parameters":[{"name":"Hit","type":-1}]})",
+         "parameters[0].type", "the value -1 is not one of"},
+        {"an enum past its names", R"({"kind":"asset","type":"AnimatorController","parameters":[{"name":"Hit","type":4}]})",
+         "parameters[0].type", "the value 4 is not one of"},
+        {"an enum value far beyond an int", R"({"kind":"asset","type":"AnimatorController","parameters":[{"name":"Hit","type":4294967296}]})",
+         "parameters[0].type", "not one of"},
+        {"a number beyond a double", R"({"kind":"asset","type":"AnimatorController","parameters":[{"name":"Hit","defaultFloat":-1e999}]})", "",
+         "the number -1e999 is too large"},
+        {"an asset whose check throws", R"({"kind":"asset","type":"ThrowingAsset"})", "", "cannot be loaded: the check fell over"},
+    };
+    for (const Row& r : rows) {
+        TempAssets assets;
+        assets.Write("Bad.json", r.text);
+        AssetDatabase db(assets.dir.string());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::vector<LoadIssue> issues;
+            EXPECT_EQ(db.LoadData("Bad.json", issues), nullptr) << r.what << ", attempt " << attempt;
+            ASSERT_FALSE(issues.empty()) << r.what;
+            EXPECT_EQ(issues[0].file, "Bad.json") << r.what;
+            EXPECT_EQ(issues[0].field, r.field) << r.what;
+            EXPECT_NE(issues[0].message.find(r.message), std::string::npos) << r.what << ": " << issues[0].ToString();
+        }
+        EXPECT_FALSE(db.CheckAll().empty()) << r.what;
+    }
+
+    TempAssets assets;
+    assets.Write("project.json", R"({"kind":"project","layers":{"8x":"Ground","9":"Water"},"startScene":"Good"})");
+    AssetDatabase db(assets.dir.string());
+    std::vector<LoadIssue> issues;
+    db.LoadProjectSettings(issues);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].ToString(), "project.json: field \"layers.8x\": expected a layer number 0..31 and a name");
+    assets.Write("project.json", R"({"kind":"project","startScene":1e400})");
+    AssetDatabase db2(assets.dir.string());
+    issues.clear();
+    db2.LoadProjectSettings(issues);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_NE(issues[0].ToString().find("project.json: at line 1, column 32: the number 1e400 is too large"), std::string::npos)
+        << issues[0].ToString();
 }
 
 TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
