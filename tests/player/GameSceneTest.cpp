@@ -222,3 +222,27 @@ TEST(GameScene, ASlideOutOfARunGoesFurtherThanRunningOnForTheSlidesDuration) {
     const float ran = runSpeed * sliding->slideDuration;
     EXPECT_GT(slid, ran * 1.1f) << "a burst of speed, not a brake";
 }
+
+TEST(GameScene, RunningAndJumpingWestAlongTheRoadThatCrossesTheMapStopsAtTheCitysEdge) {
+    // The road across the map at z = 24 ends at the west edge, x = -66. Run at it for 8 s and, once
+    // there, jump and jump again in the air, twice.
+    nlohmann::json script = HoldKey("W", 10, 500);
+    for (int frame : {400, 416, 450, 466}) {
+        script["events"].push_back({{"frame", frame}, {"keyDown", "Space"}});
+        script["events"].push_back({{"frame", frame + 1}, {"keyUp", "Space"}});
+    }
+    GameSceneRun run(script);
+    run.StartAt({-24, 0, 24}, -90);
+    float lowest = 10, westmost = 0, highest = 0;
+    for (int i = 0; i < 560; ++i) {
+        run.Frames(1);
+        lowest = std::min(lowest, run.Position().y);
+        westmost = std::min(westmost, run.Position().x);
+        highest = std::max(highest, run.Position().y - 0.95f);
+    }
+    EXPECT_GT(highest, 2) << "the air jump was taken at the barrier";
+    EXPECT_GT(westmost, -66) << "never past the ground's edge";
+    EXPECT_LT(westmost, -65) << "it reached the edge";
+    EXPECT_NEAR(lowest, 0.95f, 0.02f) << "never below the ground";
+    EXPECT_NEAR(run.Position().y, 0.95f, 0.02f) << "standing at the edge";
+}

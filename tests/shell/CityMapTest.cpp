@@ -1,4 +1,6 @@
 // The city built from its map: where the ground, the buildings and the holes are.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "app/Run.h"
@@ -70,6 +72,44 @@ TEST_F(CityMapTest, NeighbouringCellsOfOneHeightMergeIntoOneBlock) {
         TearDown();
         SetUp();
         EXPECT_EQ(Build(r.rows)->buildingCount, r.blocks) << r.rows[0];
+    }
+}
+
+TEST_F(CityMapTest, TheGroundIsFencedAllRoundAndAroundAHoleButNotBetweenItsCells) {
+    // Nine 10 m cells, the middle one a hole: an outer ring of barrier and an inner one round the hole.
+    CityMap* map = Build({"...", ".x.", "..."});
+    EXPECT_EQ(map->barrierCount, 8) << "one straight run per side, outside and round the hole";
+    struct Ray {
+        const char* what;
+        int column, row;  // from this cell's centre
+        Vector3 direction;
+        float height;
+        float hitAt;  // NaN: nothing within 20 m
+    };
+    const float none = std::nanf("");
+    const float corner = 5 * std::sqrt(2.0f);
+    const Ray rays[] = {
+        {"the north edge", 1, 0, {0, 0, 1}, 1.5f, 5},
+        {"the south edge", 1, 2, {0, 0, -1}, 1.5f, 5},
+        {"the west edge", 0, 1, {-1, 0, 0}, 1.5f, 5},
+        {"the east edge", 2, 1, {1, 0, 0}, 1.5f, 5},
+        {"the outer corner is closed", 0, 0, Vector3{-1, 0, 1}.Normalized(), 1.5f, corner},
+        {"the hole's rim", 1, 0, {0, 0, -1}, 1.5f, 5},
+        {"the hole's corner is closed", 0, 0, Vector3{1, 0, -1}.Normalized(), 1.5f, corner},
+        {"up to the top rail", 1, 0, {0, 0, 1}, 4.9f, 5},
+        {"nothing between two ground cells", 0, 0, {1, 0, 0}, 1.5f, none},
+    };
+    for (const Ray& r : rays) {
+        SCOPED_TRACE(r.what);
+        const Vector3 from = map->CellCenter(r.column, r.row) + Vector3{0, r.height, 0};
+        RaycastHit hit;
+        const bool isHit = Physics::Raycast(from, r.direction, hit, 20);
+        if (std::isnan(r.hitAt)) {
+            EXPECT_FALSE(isHit) << "hit at " << hit.distance;
+        } else {
+            ASSERT_TRUE(isHit);
+            EXPECT_NEAR(hit.distance, r.hitAt, 0.01f) << "at the ground's edge, not inside it or beyond";
+        }
     }
 }
 
