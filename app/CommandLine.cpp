@@ -17,9 +17,11 @@ const char* UsageText() {
            "  --inspect PATH.field  print the final value of a field as JSON (repeatable)\n"
            "  --check-assets        check every asset file and exit; non-zero with the problems\n"
            "  --script FILE         feed timed input from a scenario script (docs/scenario-scripts.md);\n"
-           "                        without --frames the run ends at the script's last frame\n"
+           "                        without --frames a headless run ends at the script's last frame,\n"
+           "                        and in a window play goes on from there (with --screenshot the\n"
+           "                        picture is of that frame, and the run ends)\n"
            "  --trace FILE          write the trace (JSON lines) here instead of standard output\n"
-           "  --screenshot FILE     save a PNG of the last frame (with --frames)\n"
+           "  --screenshot FILE     save a PNG of the last frame (of --frames, else of the --script)\n"
            "  --size WxH            window size (default 1280x720)\n"
            "  --fullscreen          open the window full screen\n"
            "  --mouse-touch         the left mouse button acts as a finger on a touch screen\n"
@@ -101,6 +103,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     if (c.headless && c.frames < 0 && c.script.empty() && !c.checkAssets && !c.help) {
         error = "--headless needs --frames N (or a --script, which runs to its last frame)";
+        return std::nullopt;
+    }
+    if (c.headless && !c.screenshot.empty()) {
+        error = "--screenshot needs a window; a --headless run draws nothing";
         return std::nullopt;
     }
     return c;

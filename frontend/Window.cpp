@@ -141,9 +141,9 @@ std::string ScreenshotName() {
 
 int RunWindow(const CommandLine& c) {
     Log::SetVerbose(c.verbose);
-    if (!c.screenshot.empty() && c.frames < 1) {
+    if (!c.screenshot.empty() && (c.frames == 0 || (c.frames < 0 && c.script.empty()))) {
         // Otherwise the run would go on until the window closes (or draw nothing) and save nothing.
-        std::cerr << "streetbound: --screenshot needs --frames N with N >= 1 (the frame to save)\n";
+        std::cerr << "streetbound: --screenshot needs --frames N with N >= 1, or a --script (the frame to save)\n";
         return 64;
     }
     GlWindow window;
@@ -196,13 +196,21 @@ int RunWindow(const CommandLine& c) {
         return 2;
     }
 
+    // Play goes on after a script ends (the player takes over), unless there is a picture to take:
+    // then the script's last frame is the one to save, and the run ends with it.
+    const int64_t lastFrame = c.frames >= 0 ? c.frames : (scenario && !c.screenshot.empty() ? scenario->lastFrame() : -1);
+    if (!c.screenshot.empty() && lastFrame < 1) {
+        std::cerr << "streetbound: the script ends before its first frame, so there is nothing for --screenshot to save; give --frames N\n";
+        return 64;
+    }
+
     // A run for a screenshot steps a fixed frame time, so the picture does not depend on the machine.
     const bool isFixedStep = c.frames >= 0 || !c.script.empty();
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     bool isRunning = true, isMinimised = false, isScreenshotWanted = false;
-    int framesDone = 0;
-    while (isRunning && (c.frames < 0 || framesDone < c.frames)) {
+    int64_t framesDone = 0;
+    while (isRunning && (lastFrame < 0 || framesDone < lastFrame)) {
         SDL_Event e;
         // While minimised the game is paused: wait for events instead of spinning.
         bool hasEvent = isMinimised ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
@@ -248,7 +256,7 @@ int RunWindow(const CommandLine& c) {
         engine.Tick(dt);  // draws in the engine's Render step
         ++framesDone;
 
-        bool isLast = c.frames >= 0 && framesDone >= c.frames;
+        bool isLast = lastFrame >= 0 && framesDone >= lastFrame;
         if (isLast && !c.screenshot.empty()) {
             if (!window.SaveScreenshot(c.screenshot, error)) {
                 std::cerr << "streetbound: " << error << "\n";

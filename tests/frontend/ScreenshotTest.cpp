@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,17 @@ RunResult RunCommand(const std::string& command) {
     return r;
 }
 
+// Runs a command under its own Xvfb. Two runs starting at once can pick the same free display
+// number; the loser just tries again.
+RunResult RunWithDisplay(const std::string& command) {
+    RunResult run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + command);
+        if (run.output.find("Xvfb failed to start") == std::string::npos && run.output.find("already active") == std::string::npos) break;
+    }
+    return run;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,12 +107,7 @@ bool IsNear(Rgb c, Rgb want, int tolerance) {
 
 TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong) {
     fs::path shot = dir / "shot.png";
-    RunResult run;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        // Two runs starting at once can pick the same free display number; the loser just tries again.
-        run = RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + Game("--size 640x360 --frames 3 --screenshot " + shot.string()));
-        if (run.output.find("Xvfb failed to start") == std::string::npos && run.output.find("already active") == std::string::npos) break;
-    }
+    RunResult run = RunWithDisplay(Game("--size 640x360 --frames 3 --screenshot " + shot.string()));
     ASSERT_EQ(run.status, 0) << run.output;
     Picture pic(shot.string());
     ASSERT_TRUE(pic.isLoaded());
@@ -199,6 +207,33 @@ TEST_F(WindowTest, AScreenshotNeedsAFrameCount) {
     RunResult run = RunCommand("xvfb-run -a " + Game("--screenshot " + (dir / "never.png").string()));
     EXPECT_EQ(run.status, 64);
     EXPECT_NE(run.output.find("--frames"), std::string::npos) << run.output;
+
+    std::ofstream(dir / "empty.json") << R"({"events": []})";
+    run = RunCommand("xvfb-run -a " + Game("--script " + (dir / "empty.json").string() + " --screenshot " + (dir / "never.png").string()));
+    EXPECT_EQ(run.status, 64) << "a script that ends before its first frame has no frame to save";
+    EXPECT_NE(run.output.find("--frames"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(dir / "never.png"));
+}
+
+// With a script and no --frames the picture is of the script's last frame, and the run ends there.
+TEST_F(WindowTest, AScriptedScreenshotIsOfTheScriptsLastFrame) {
+    auto shoot = [&](const std::string& name, const std::string& args) {
+        RunResult run = RunWithDisplay(Game("--size 640x360 " + args + " --screenshot " + (dir / name).string()));
+        EXPECT_EQ(run.status, 0) << run.output;
+        return std::make_unique<Picture>((dir / name).string());
+    };
+    std::ofstream(dir / "three.json") << R"({"frames": 3, "events": [{"frame": 1, "inspect": "Turntable.rotation"}]})";
+    std::ofstream(dir / "two.json") << R"({"events": [{"frame": 2, "inspect": "Turntable.rotation"}]})";
+    auto byFrames = shoot("frames.png", "--frames 3");
+    auto byScript = shoot("three.png", "--script " + (dir / "three.json").string() + " --trace " + (dir / "t.jsonl").string());
+    auto earlier = shoot("two.png", "--script " + (dir / "two.json").string() + " --trace " + (dir / "t.jsonl").string());
+    ASSERT_TRUE(byFrames->isLoaded() && byScript->isLoaded() && earlier->isLoaded());
+    // The turntable's orange box, 60 degrees a frame, is where the third frame left it only in the first two.
+    int x = 0, y = 0;
+    Project(-5, 1, -2, x, y);
+    EXPECT_TRUE(IsNear(byFrames->At(x, y), {255, 128, 0}, 3));
+    EXPECT_TRUE(IsNear(byScript->At(x, y), {255, 128, 0}, 3)) << "the script's \"frames\" is the picture's frame";
+    EXPECT_FALSE(IsNear(earlier->At(x, y), {255, 128, 0}, 40)) << "a script of two frames shows the second";
 }
 
 TEST_F(WindowTest, WithoutADisplayAScreenshotFailsAndAPlainRunGoesHeadless) {

@@ -264,6 +264,9 @@ TEST(HeadlessRun, BadOptionsAndInspectionsFailClearly) {
     EXPECT_NE(status, 0) << "--headless needs --frames";
     RunStreetbound("--frames -3", status);
     EXPECT_NE(status, 0);
+    RunStreetbound("--headless --frames 1 --screenshot never.png", status);
+    EXPECT_EQ(status, 64) << "a headless run draws nothing, so it cannot save a picture";
+    EXPECT_FALSE(fs::exists("never.png"));
     std::string out = RunStreetbound("--headless --frames 1 --assets " + std::string(SB_SOURCE_DIR) +
                                          "/assets --scene Tiny --inspect Nobody.position",
                                      status);
