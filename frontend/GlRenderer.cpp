@@ -613,6 +613,11 @@ bool GlRenderer::Impl::Initialise(std::string& error) {
         float d = std::sqrt(x * x + y * y);
         return std::min((1.0f - d) / edge + 0.5f, (d - 0.72f) / edge + 0.5f);
     });
+    // The rim of a round button, drawn over its fill so the button's edge shows on any background.
+    bake("outline", [&](float x, float y) {
+        float d = std::sqrt(x * x + y * y);
+        return std::min((1.0f - d) / edge + 0.5f, (d - 0.9f) / edge + 0.5f);
+    });
     bake("rounded", [&](float x, float y) {
         const float r = 0.35f;
         float qx = std::max(std::fabs(x) - (1 - r), 0.0f), qy = std::max(std::fabs(y) - (1 - r), 0.0f);

@@ -107,7 +107,9 @@ public:
     enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
     Color color = Color::white();
-    std::string sprite;  // a name the renderer resolves ("circle", "rounded", ...); "" is a plain rectangle
+    // A name the renderer resolves: its own "circle", "ring", "outline" (a thin ring) or "rounded", else an
+    // image under the assets (sprites/NAME.png, or a path with its extension). "" is a plain rectangle.
+    std::string sprite;
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1;  // 0..1 of the picture shown, for the fill methods
     // Where the fill starts. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.

@@ -269,3 +269,54 @@ TEST_F(WindowTest, TheGameSceneShowsTheCityAndTheOnScreenControls) {
     Rgb crosshair = pic.At(640, 360);
     EXPECT_GT(crosshair.r + crosshair.g + crosshair.b, 600) << "the white crosshair in the middle";
 }
+
+namespace {
+double Luminance(Rgb c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+}  // namespace
+
+// Each round button shows its edge and its white label whatever is behind it: the sky above and the
+// pale pavement below (where pale translucent discs used to vanish).
+TEST_F(WindowTest, TheRoundButtonsReadOnTheSkyAndOnThePavement) {
+    // The HUD is laid out for 1920 x 1080 and scaled by height: 2/3 at 1280 x 720. Each button is
+    // anchored to the bottom-right corner: its centre's offset from there and its diameter.
+    struct Button {
+        const char* name;
+        float x, y, size;
+    };
+    const Button buttons[] = {{"JUMP", -170, 170, 170}, {"CROUCH", -370, 120, 130}, {"USE", -170, 370, 130},
+                              {"FIRE", -400, 330, 150}, {"AIM", -560, 180, 120},    {"RELOAD", -360, 500, 110}};
+    const double scale = 720.0 / 1080.0;
+    for (const char* view : {"sky", "pavement"}) {
+        int pitch = std::string(view) == "sky" ? 200 : -200;
+        std::ofstream(dir / "look.json") << "{\"frames\": 20, \"events\": [{\"frame\": 2, \"mouseMove\": [0, " << pitch
+                                         << "]}, {\"frame\": 3, \"mouseMove\": [0, " << pitch << "]}, {\"frame\": 4, \"mouseMove\": [0, " << pitch << "]}]}";
+        fs::path shot = dir / (std::string(view) + ".png");
+        RunResult r = RunWithDisplay("env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy " + std::string(SB_STREETBOUND_EXE) +
+                                     " --data-dir " + (dir / "data").string() + " --assets " + SB_SOURCE_DIR + "/assets --scene GameScene --script " +
+                                     (dir / "look.json").string() + " --trace " + (dir / "trace.jsonl").string() + " --screenshot " + shot.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        Picture pic(shot.string());
+        ASSERT_TRUE(pic.isLoaded());
+        ASSERT_EQ(pic.width(), 1280);
+        Rgb middle = pic.At(640, 200);
+        if (pitch > 0) EXPECT_GT(middle.b, middle.r + 40) << "looking at the sky";
+        else EXPECT_GT(Luminance(middle), 170) << "looking at the pale pavement";
+
+        for (const Button& b : buttons) {
+            int cx = static_cast<int>(std::lround(1280 + b.x * scale)), cy = static_cast<int>(std::lround(720 - b.y * scale));
+            double r0 = b.size / 2 * scale;
+            // The fill above the label, the brightest of the label, and the brightest of the rim on the left.
+            double fill = Luminance(pic.At(cx, cy - static_cast<int>(0.55 * r0)));
+            double label = 0, rim = 0;
+            for (int dy = -5; dy <= 5; ++dy)
+                for (int dx = -static_cast<int>(0.3 * r0); dx <= static_cast<int>(0.3 * r0); ++dx) label = std::max(label, Luminance(pic.At(cx + dx, cy + dy)));
+            for (int d = static_cast<int>(0.85 * r0); d <= static_cast<int>(r0); ++d) rim = std::max(rim, Luminance(pic.At(cx - d, cy)));
+            double outside = Luminance(pic.At(cx - static_cast<int>(1.2 * r0), cy));
+            EXPECT_LT(fill, 150) << b.name << " on the " << view << ": a dark fill under the white label";
+            EXPECT_GT(label, fill + 80) << b.name << " on the " << view << ": the label stands out from the fill";
+            EXPECT_GT(rim, fill + 60) << b.name << " on the " << view << ": a light rim around the fill";
+            EXPECT_GT(std::max(rim - outside, outside - fill), 30) << b.name << " on the " << view
+                                                                    << ": a lighter rim or a darker fill than what is behind";
+        }
+    }
+}
