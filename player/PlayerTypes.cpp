@@ -9,6 +9,7 @@
 #include "player/InputManager.h"
 #include "player/InputSourceSwitch.h"
 #include "player/Jumping.h"
+#include "player/OutOfWorldRescue.h"
 #include "player/PlayerController.h"
 #include "player/PlayerInputAndCameraTypes.h"
 #include "player/PlayerState.h"
@@ -36,6 +37,7 @@ void RegisterPlayerTypes() {
     RegisterSlidingTypes();
     RegisterSlopeSlidingTypes();
     RegisterClimbingTypes();
+    RegisterOutOfWorldRescueTypes();
     RegisterPlayerInputAndCameraTypes();
 }
 

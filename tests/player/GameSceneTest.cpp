@@ -12,6 +12,7 @@
 #include "platform/Time.h"
 #include "player/Collisions.h"
 #include "player/DefaultMovement.h"
+#include "player/OutOfWorldRescue.h"
 #include "player/PlayerState.h"
 #include "player/Sliding.h"
 
@@ -245,4 +246,25 @@ TEST(GameScene, RunningAndJumpingWestAlongTheRoadThatCrossesTheMapStopsAtTheCity
     EXPECT_LT(westmost, -65) << "it reached the edge";
     EXPECT_NEAR(lowest, 0.95f, 0.02f) << "never below the ground";
     EXPECT_NEAR(run.Position().y, 0.95f, 0.02f) << "standing at the edge";
+}
+
+TEST(GameScene, APlayerWhoGetsPastTheBarrierIsPutBackOnThePavementAndJumpsAsBefore) {
+    GameSceneRun run(HoldKey("Space", 150, 151));
+    run.StartAt({-60, 0, 24}, -90);
+    run.Frames(20);
+    // Past the barrier somehow, at the pavement's height over the water: without a rescue's reset the
+    // return to the same height would be no landing, and the fall would go on in the gravity.
+    run.player->transform().SetPosition({-70, 0.95f, 24});
+    const auto* rescue = run.player->GetComponent<OutOfWorldRescue>();
+    run.Frames(120);
+    EXPECT_EQ(rescue->rescueCount, 1);
+    EXPECT_NEAR(run.Position().x, -60, 0.01f) << "where it last stood";
+    EXPECT_NEAR(run.Position().y, 0.95f, 0.02f) << "on the pavement";
+    // The fall left nothing behind: the jump climbs 8^2 / (2 * 25) = 1.28 m as ever.
+    float top = 0;
+    for (int i = 0; i < 60; ++i) {
+        run.Frames(1);
+        top = std::max(top, run.Position().y - 0.95f);
+    }
+    EXPECT_NEAR(top, 1.28f, 0.1f);
 }
