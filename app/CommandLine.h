@@ -26,7 +26,7 @@ struct CommandLine {
     std::string script;
     std::string trace;
     bool mouseAsTouch = false;   // the left mouse button acts as a finger (testing phone controls)
-    int width = 1280, height = 720;
+    int width = 0, height = 0;   // --size; 0: as the window was when the game last closed
 };
 
 // Parses argv. On a problem returns nothing and sets `error` to a message naming the option.

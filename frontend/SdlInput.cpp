@@ -212,6 +212,8 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // SDL's copy of a touch; the touch itself comes too
+            // The pointer crossing the window while another one has the focus does not look around.
+            if (!_hasFocus) break;
             _mousePosition = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             if (_isMouseAsTouch) {
                 if (_mouseFinger >= 0) _input.QueueTouch(TouchPhase::Moved, _mouseFinger, _mousePosition);
@@ -305,7 +307,11 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
         }
         case SDL_WINDOWEVENT:
             // Keys let go while another window has the focus would otherwise stay held.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseEverything();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                ReleaseEverything();
+                _hasFocus = false;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) _hasFocus = true;
             break;
         default: break;
     }

@@ -63,6 +63,7 @@ private:
     float _scaleX = 1, _scaleY = 1;
     float _drawableWidth = 1280, _drawableHeight = 720;
     bool _isMouseAsTouch = false;
+    bool _hasFocus = true;  // the window has the keyboard (and so the mouse)
     int _mouseFinger = -1;  // the finger the mouse holds down when it acts as a touch
     Vector2 _mousePosition;
     struct Finger {

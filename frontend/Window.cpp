@@ -4,12 +4,14 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <thread>
 
 #include "app/Run.h"
 #include "frontend/GlRenderer.h"
+#include "frontend/WindowMemory.h"
 #include "platform/Engine.h"
 #include "platform/Inspect.h"
 #include "platform/Log.h"
@@ -23,6 +25,7 @@
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#include <stb_image.h>  // its implementation is in GlRenderer.cpp
 
 namespace sb {
 
@@ -44,6 +47,7 @@ struct GlWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool isSdlStarted = false;
+    int windowedWidth = 0, windowedHeight = 0;  // the size to come back to from full screen
 };
 
 GlWindow::GlWindow() : _impl(std::make_unique<Impl>()) {}
@@ -54,7 +58,28 @@ GlWindow::~GlWindow() {
     if (_impl->isSdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace {
+
+// The window's icon in the task bar and the window switcher; without it the desktop shows a generic one.
+void SetWindowIcon(SDL_Window* window, const std::string& file) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &channels, 4);
+    if (!pixels) return;
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+    stbi_image_free(pixels);
+}
+
+}  // namespace
+
 bool GlWindow::Open(const WindowOptions& o, std::string& error) {
+    // The desktop matches the window to its menu entry by this name (the .desktop file's); a value
+    // already in the environment wins.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kDesktopAppId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopAppId, 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, o.title.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display for a window (") + SDL_GetError() + ")";
         return false;
@@ -69,10 +94,13 @@ bool GlWindow::Open(const WindowOptions& o, std::string& error) {
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
     _impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    _impl->windowedWidth = o.width;
+    _impl->windowedHeight = o.height;
     if (!_impl->window) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
+    if (!o.iconFile.empty()) SetWindowIcon(_impl->window, o.iconFile);
     _impl->context = SDL_GL_CreateContext(_impl->window);
     if (!_impl->context) {
         error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + "); try LIBGL_ALWAYS_SOFTWARE=1";
@@ -93,7 +121,14 @@ SDL_Window* GlWindow::sdlWindow() const { return _impl->window; }
 
 void GlWindow::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(_impl->window, &width, &height); }
 
-void GlWindow::SetFullscreen(bool fullscreen) { SDL_SetWindowFullscreen(_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+void GlWindow::SetFullscreen(bool fullscreen) {
+    if (fullscreen == isFullscreen()) return;
+    if (fullscreen) SDL_GetWindowSize(_impl->window, &_impl->windowedWidth, &_impl->windowedHeight);
+    SDL_SetWindowFullscreen(_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Back at the windowed size, also where the desktop would leave the window as large as the screen
+    // (without a window manager, or when the game started full screen).
+    if (!fullscreen) SDL_SetWindowSize(_impl->window, _impl->windowedWidth, _impl->windowedHeight);
+}
 
 bool GlWindow::isFullscreen() const { return (SDL_GetWindowFlags(_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
@@ -146,23 +181,26 @@ int RunWindow(const CommandLine& c) {
         std::cerr << "streetbound: --screenshot needs --frames N with N >= 1, or a --script (the frame to save)\n";
         return 64;
     }
+    // Before the window, which opens as it was when the game last closed.
+    Prefs::Open(c.dataDir.empty() ? Prefs::DefaultDataDir() : c.dataDir);
+    struct CloseStore {
+        ~CloseStore() { Prefs::Close(); }
+    } closeStore;
+    std::string assetsDir = FindAssetsDir(c);
     GlWindow window;
     std::string error;
     WindowOptions options;
-    options.width = c.width;
-    options.height = c.height;
-    options.fullscreen = c.fullscreen;
+    WindowMemory remembered = WindowMemory::Load();
+    options.width = c.width > 0 ? c.width : remembered.width;
+    options.height = c.height > 0 ? c.height : remembered.height;
+    options.fullscreen = c.fullscreen || (c.width <= 0 && remembered.isFullscreen);
+    options.iconFile = assetsDir + "/icons/streetbound.png";
     if (!window.Open(options, error)) {
         std::cerr << "streetbound: " << error << "\n";
         return kNoWindowStatus;
     }
 
     RegisterAllTypes();
-    Prefs::Open(c.dataDir.empty() ? Prefs::DefaultDataDir() : c.dataDir);
-    struct CloseStore {
-        ~CloseStore() { Prefs::Close(); }
-    } closeStore;
-    std::string assetsDir = FindAssetsDir(c);
     Engine engine({assetsDir, c.seed});
     InstallPlatformModules(engine, {.headless = false});
     auto* renderer = engine.AddModule(std::make_unique<GlRenderer>(assetsDir));
@@ -208,31 +246,26 @@ int RunWindow(const CommandLine& c) {
     const bool isFixedStep = c.frames >= 0 || !c.script.empty();
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    bool isRunning = true, isMinimised = false, isScreenshotWanted = false;
+    bool isRunning = true, isMinimised = false, isUnfocused = false, isScreenshotWanted = false;
     int64_t framesDone = 0;
     while (isRunning && (lastFrame < 0 || framesDone < lastFrame)) {
         SDL_Event e;
-        // While minimised the game is paused: wait for events instead of spinning.
-        bool hasEvent = isMinimised ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
+        // While minimised or unfocused the game is paused: wait for events instead of spinning.
+        bool hasEvent = isMinimised || isUnfocused ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
         while (hasEvent) {
             for (WindowEventSink* s : WindowEventSinks()) s->HandleEvent(e);
             if (e.type == SDL_QUIT) {
                 isRunning = false;
             } else if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        if (!isMinimised) engine.SetApplicationPaused(true);
-                        isMinimised = true;
-                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED: isMinimised = true; break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                        if (isMinimised) {
-                            engine.SetApplicationPaused(false);
-                            last = Clock::now();  // the time away is not a frame
-                        }
-                        isMinimised = false;
-                        break;
+                    case SDL_WINDOWEVENT_SHOWN: isMinimised = false; break;
+                    // Another window has the keyboard. A run with --frames or --script plays on, so
+                    // what it shows and records does not depend on where the desktop's focus is.
+                    case SDL_WINDOWEVENT_FOCUS_LOST: isUnfocused = !isFixedStep; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: isUnfocused = false; break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: ApplyDrawableSize(window); break;
                     default: break;
                 }
@@ -247,10 +280,18 @@ int RunWindow(const CommandLine& c) {
             hasEvent = SDL_PollEvent(&e) != 0;
         }
         if (!isRunning) break;
+        // Away (minimised or unfocused), the game is paused: OnApplicationPause, and no game time
+        // passes. A minimised window runs no frames; an unfocused one is still drawn, in frames of
+        // no time, so it shows the game as it was left.
+        const bool isAway = isMinimised || isUnfocused;
+        if (isAway != engine.isApplicationPaused()) {
+            engine.SetApplicationPaused(isAway);
+            if (!isAway) last = Clock::now();  // the time away is not a frame
+        }
         if (isMinimised) continue;
 
         auto now = Clock::now();
-        float dt = isFixedStep ? c.dt : std::chrono::duration<float>(now - last).count();
+        float dt = isUnfocused ? 0.0f : isFixedStep ? c.dt : std::chrono::duration<float>(now - last).count();
         last = now;
         for (WindowEventSink* s : WindowEventSinks()) s->BeginFrame();
         engine.Tick(dt);  // draws in the engine's Render step

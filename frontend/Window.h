@@ -38,11 +38,15 @@ struct WindowEventSinkRegistration {
 };
 const std::vector<WindowEventSink*>& WindowEventSinks();
 
+// The name the desktop knows the game by: its menu entry is <kDesktopAppId>.desktop.
+inline constexpr const char* kDesktopAppId = "org.streetbound.Streetbound";
+
 struct WindowOptions {
     std::string title = "Streetbound";
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool hidden = false;  // benchmarks draw without showing anything
+    std::string iconFile;  // a PNG; none: the desktop's generic icon
 };
 
 // The SDL window and its GL context. One at a time.

@@ -47,10 +47,13 @@ void PushKey(SDL_Keycode key) {
 }
 
 // What a player does: minimise after frame 3 and come back a moment later, then press F3 and F12.
+// Only in this file's test: the other window runs of the program register players of their own.
 class Player final : public WindowEventSink {
 public:
+    bool isActive = false;
     void WindowOpened(Engine&, SDL_Window*) override { _frame = 0; }
     void BeginFrame() override {
+        if (!isActive) return;
         ++_frame;
         if (_frame == 3) {
             PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
@@ -95,7 +98,9 @@ TEST(WindowLoop, MinimisingPausesRestoringResumesAndTheKeysWork) {
     c.width = 320;
     c.height = 200;
     auto started = std::chrono::steady_clock::now();
+    gPlayer.isActive = true;
     int status = RunWindow(c);
+    gPlayer.isActive = false;
     auto took = std::chrono::steady_clock::now() - started;
     fs::current_path(before);
     ASSERT_EQ(status, 0);
