@@ -18,6 +18,7 @@
 #include "platform/Matrix4x4.h"
 #include "platform/Physics.h"
 #include "platform/Presentation.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -26,6 +27,7 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #include <stb_image.h>
+#include <stb_image_write.h>  // its implementation is in Window.cpp
 
 namespace sb {
 
@@ -219,9 +221,12 @@ in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
 uniform int uIsText;
+uniform int uIsStencilShape;
 out vec4 fragColor;
 void main() {
     vec4 t = texture(uTexture, vUv);
+    // A mask's shape is its sprite's covered part, not its whole rectangle.
+    if (uIsStencilShape == 1 && t.a < 0.5) discard;
     fragColor = uIsText == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
 }
 )";
@@ -438,7 +443,45 @@ struct UiBatch {
     Rect clip;
     GLint first;
     GLsizei count;
+    UIDrawItem::StencilOp stencilOp;
+    StencilComparison stencilComparison;
+    uint8_t stencilRef;
+    bool isColorWritten;
+
+    bool UsesStencil() const { return stencilOp != UIDrawItem::StencilOp::Test || stencilComparison != StencilComparison::Disabled; }
 };
+
+GLenum GlComparison(StencilComparison c) {
+    switch (c) {
+        case StencilComparison::Never: return GL_NEVER;
+        case StencilComparison::Less: return GL_LESS;
+        case StencilComparison::Equal: return GL_EQUAL;
+        case StencilComparison::LessEqual: return GL_LEQUAL;
+        case StencilComparison::Greater: return GL_GREATER;
+        case StencilComparison::NotEqual: return GL_NOTEQUAL;
+        case StencilComparison::GreaterEqual: return GL_GEQUAL;
+        case StencilComparison::Disabled:
+        case StencilComparison::Always: break;
+    }
+    return GL_ALWAYS;
+}
+
+// The picture in the default framebuffer, saved as an opaque PNG.
+bool WriteFramePng(const std::string& path, std::string& error) {
+    const int w = Screen::width(), h = Screen::height();
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    // OpenGL's rows go up from the bottom; a PNG's go down from the top.
+    stbi_flip_vertically_on_write(1);
+    if (!stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -480,7 +523,7 @@ struct GlRenderer::Impl {
     } mu{};
     GLint effectViewProjection = -1, effectRound = -1;
     GLint skyInverse = -1, skyCamera = -1, skyTop = -1, skyHorizon = -1;
-    GLint uiScreen = -1, uiTexture = -1, uiIsText = -1;
+    GLint uiScreen = -1, uiTexture = -1, uiIsText = -1, uiIsStencilShape = -1;
 
     ~Impl();
     bool Initialise(std::string& error);
@@ -564,6 +607,7 @@ bool GlRenderer::Impl::Initialise(std::string& error) {
     uiScreen = glGetUniformLocation(uiProgram, "uScreenSize");
     uiTexture = glGetUniformLocation(uiProgram, "uTexture");
     uiIsText = glGetUniformLocation(uiProgram, "uIsText");
+    uiIsStencilShape = glGetUniformLocation(uiProgram, "uIsStencilShape");
 
     glGenVertexArrays(1, &emptyVao);
 
@@ -1258,9 +1302,16 @@ void GlRenderer::Impl::DrawUi() {
         }
         auto count = static_cast<GLsizei>(uiVertices.size()) - first;
         if (count == 0) continue;
-        UiBatch& last = uiBatches.empty() ? uiBatches.emplace_back(UiBatch{texture, isText, item.hasClip, item.clip, first, 0}) : uiBatches.back();
-        bool isSame = last.texture == texture && last.isText == isText && last.hasClip == item.hasClip && (!item.hasClip || last.clip == item.clip);
-        if (!isSame) uiBatches.push_back(UiBatch{texture, isText, item.hasClip, item.clip, first, count});
+        UiBatch batch{texture, isText, item.hasClip, item.clip, first, count, item.stencilOp, item.stencilComparison, item.stencilRef, item.isColorWritten};
+        if (uiBatches.empty()) {
+            uiBatches.push_back(batch);
+            continue;
+        }
+        UiBatch& last = uiBatches.back();
+        bool isSame = last.texture == texture && last.isText == isText && last.hasClip == item.hasClip && (!item.hasClip || last.clip == item.clip) &&
+                      last.stencilOp == batch.stencilOp && last.stencilComparison == batch.stencilComparison &&
+                      last.stencilRef == batch.stencilRef && last.isColorWritten == batch.isColorWritten;
+        if (!isSame) uiBatches.push_back(batch);
         else last.count += count;
     }
     if (uiBatches.empty()) return;
@@ -1278,7 +1329,33 @@ void GlRenderer::Impl::DrawUi() {
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(), GL_STREAM_DRAW);
+    if (std::any_of(uiBatches.begin(), uiBatches.end(), [](const UiBatch& b) { return b.UsesStencil(); })) {
+        glDisable(GL_SCISSOR_TEST);
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+    }
     for (const UiBatch& b : uiBatches) {
+        // Masks: a shape raises the stencil by one where the masks around it are, its pop lowers it
+        // again, and what lies inside compares with the value.
+        if (!b.UsesStencil()) {
+            glDisable(GL_STENCIL_TEST);
+        } else {
+            glEnable(GL_STENCIL_TEST);
+            if (b.stencilOp != UIDrawItem::StencilOp::Test) {
+                const int at = b.stencilOp == UIDrawItem::StencilOp::Push ? b.stencilRef - 1 : b.stencilRef;
+                glStencilFunc(GL_EQUAL, at, 0xFF);
+                glStencilOp(GL_KEEP, GL_KEEP, b.stencilOp == UIDrawItem::StencilOp::Push ? GL_INCR : GL_DECR);
+                glStencilMask(0xFF);
+            } else {
+                glStencilFunc(GlComparison(b.stencilComparison), b.stencilRef, 0xFF);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+                glStencilMask(0x00);
+            }
+        }
+        glUniform1i(uiIsStencilShape, b.stencilOp != UIDrawItem::StencilOp::Test ? 1 : 0);
+        const GLboolean writes = b.isColorWritten ? GL_TRUE : GL_FALSE;
+        glColorMask(writes, writes, writes, writes);
         if (b.hasClip) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(b.clip.y)),
@@ -1291,6 +1368,10 @@ void GlRenderer::Impl::DrawUi() {
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
         ++stats.drawCalls;
     }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    glDisable(GL_STENCIL_TEST);
+    glUniform1i(uiIsStencilShape, 0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -1344,7 +1425,10 @@ void GlRenderer::Impl::Render() {
     Camera* main = Camera::main();
     Camera* debugCamera = main && main->targetTexture.empty() ? main : (screenCameras.empty() ? nullptr : screenCameras.front());
     for (Camera* c : screenCameras) DrawCamera(*c, c == debugCamera);
+    // Pictures asked for without the UI are the cameras' view; the others are taken over the UI.
+    if (ScreenCapture::HasPending(false)) ScreenCapture::TakePending(false, WriteFramePng);
     DrawUi();
+    if (ScreenCapture::HasPending(true)) ScreenCapture::TakePending(true, WriteFramePng);
     glBindVertexArray(0);
     glUseProgram(0);
     // Said once: a driver that rejects something usually rejects it every frame.
@@ -1357,8 +1441,12 @@ void GlRenderer::Impl::Render() {
 }
 
 GlRenderer::GlRenderer(std::string assetsRoot) : _impl(std::make_unique<Impl>()) { _impl->assetsRoot = std::move(assetsRoot); }
-GlRenderer::~GlRenderer() = default;
-bool GlRenderer::Initialise(std::string& error) { return _impl->Initialise(error); }
+GlRenderer::~GlRenderer() { ScreenCapture::SetAvailable(false); }
+bool GlRenderer::Initialise(std::string& error) {
+    if (!_impl->Initialise(error)) return false;
+    ScreenCapture::SetAvailable(true);
+    return true;
+}
 void GlRenderer::Render() { _impl->Render(); }
 
 void GlRenderer::SceneUnloading() {

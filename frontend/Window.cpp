@@ -19,6 +19,7 @@
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "platform/Scenario.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -90,6 +91,7 @@ bool GlWindow::Open(const WindowOptions& o, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // the UI's masks
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -296,6 +298,7 @@ int RunWindow(const CommandLine& c) {
         for (WindowEventSink* s : WindowEventSinks()) s->BeginFrame();
         engine.Tick(dt);  // draws in the engine's Render step
         ++framesDone;
+        ScreenCapture::DeliverResults();  // pictures the game asked for in this frame
 
         bool isLast = lastFrame >= 0 && framesDone >= lastFrame;
         if (isLast && !c.screenshot.empty()) {

@@ -11,6 +11,7 @@ namespace sb {
 namespace {
 
 constexpr Vector2 kDefaultScreen{1280, 720};
+constexpr uint8_t kMaxMaskDepth = 255;  // an 8-bit stencil
 
 Vector2 CurrentScreen() {
     UISystem* ui = UISystem::Find();
@@ -33,6 +34,7 @@ struct Parts {
     PointerArea* area = nullptr;
     CanvasGroup* group = nullptr;
     RectMask* mask = nullptr;
+    Mask* shapeMask = nullptr;
     VerticalLayoutGroup* stack = nullptr;
 };
 
@@ -43,7 +45,8 @@ struct Parts {
 UIBehaviour* AsUI(Component* c) {
     static const std::type_info* const known[] = {&typeid(RectTransform), &typeid(Image), &typeid(Text), &typeid(Button),
                                                   &typeid(Slider), &typeid(Canvas), &typeid(ScrollRect), &typeid(PointerArea),
-                                                  &typeid(CanvasGroup), &typeid(RectMask), &typeid(VerticalLayoutGroup)};
+                                                  &typeid(CanvasGroup), &typeid(RectMask), &typeid(VerticalLayoutGroup),
+                                                  &typeid(Mask)};
     const std::type_info* t = &typeid(*c);
     for (const std::type_info* k : known)
         if (t == k) return static_cast<UIBehaviour*>(c);
@@ -70,6 +73,7 @@ Parts Scan(const GameObject& g) {
             case K::CanvasGroup: if (!p.group) p.group = static_cast<CanvasGroup*>(u); break;
             case K::RectMask: if (!p.mask) p.mask = static_cast<RectMask*>(u); break;
             case K::VerticalLayoutGroup: if (!p.stack) p.stack = static_cast<VerticalLayoutGroup*>(u); break;
+            case K::Mask: if (!p.shapeMask) p.shapeMask = static_cast<Mask*>(u); break;
             default: break;
         }
     }
@@ -88,6 +92,7 @@ struct Node {
     bool blocksRaycasts = true;
     bool hasClip = false;
     Rect clip;
+    uint8_t stencilDepth = 0;        // Masks at or above it: the stencil value inside all their shapes
     const Canvas* canvas = nullptr;  // the canvas it draws with
 
     Vector2 ToScreen(Vector2 p) const { return mapOffset + Mul(mapScale, p); }
@@ -533,8 +538,12 @@ struct UISystem::Impl {
         if (stack.isHeightFitted && own) own->sizeDelta.y = y + stack.paddingBottom;
     }
 
-    void Emit(GameObject& g, const Parts& p, const Node& n) {
+    // Draws the object's own widgets. A Mask raises `n`'s stencil depth for what follows (its own
+    // text and its subtree); the index of the shape it pushed, or kNoPush, goes back for the Pop.
+    static constexpr size_t kNoPush = static_cast<size_t>(-1);
+    size_t Emit(GameObject& g, const Parts& p, Node& n) {
         UIDrawList& list = ui._drawList;
+        size_t pushed = kNoPush;
         const Rect w = n.World();
         if (p.image) {
             const Image& img = *p.image;
@@ -555,7 +564,7 @@ struct UISystem::Impl {
             item.fillOrigin = img.fillOrigin;
             item.fillClockwise = img.fillClockwise;
             const float amount = item.fillAmount;
-            bool visible = c.a > 0 && w.width > 0 && w.height > 0;
+            bool hasArea = w.width > 0 && w.height > 0;
             if (img.fillMethod == Image::FillMethod::Horizontal || img.fillMethod == Image::FillMethod::Vertical) {
                 // Crop here, so the renderer only ever draws whole quads and radial fans.
                 const int axis = img.fillMethod == Image::FillMethod::Horizontal ? 0 : 1;
@@ -571,11 +580,23 @@ struct UISystem::Impl {
                 len *= amount;
                 uvLen = amount;
                 item.fillMethod = Image::FillMethod::None;
-                visible = visible && amount > 0;
+                hasArea = hasArea && amount > 0;
             } else if (img.fillMethod == Image::FillMethod::Radial360) {
-                visible = visible && amount > 0;
+                hasArea = hasArea && amount > 0;
             }
-            if (visible) Push(item, n, &img);
+            if (p.shapeMask && n.stencilDepth < kMaxMaskDepth) {
+                // Below an empty shape the depth still rises, so what is masked stays hidden.
+                item.stencilOp = UIDrawItem::StencilOp::Push;
+                item.stencilRef = ++n.stencilDepth;
+                item.isColorWritten = p.shapeMask->showMaskGraphic && c.a > 0;
+                if (hasArea) {
+                    pushed = list.items.size();
+                    Push(item, n, &img);
+                }
+            } else {
+                SetStencilTest(item, n, img.maskComparison());
+                if (hasArea && c.a > 0) Push(item, n, &img);
+            }
             if (img.raycastTarget && n.blocksRaycasts) hits.push_back({&g, w, n.hasClip, n.clip});
         }
         if (p.text) {
@@ -589,11 +610,27 @@ struct UISystem::Impl {
                 item.color = c;
                 item.firstGlyph = static_cast<uint32_t>(list.glyphs.size());
                 item.glyphCount = LayoutText(t, w, n, list.glyphs);
+                SetStencilTest(item, n, StencilComparison::Equal);
                 if (item.glyphCount > 0) Push(item, n, &t);
             }
             if (t.raycastTarget && n.blocksRaycasts) hits.push_back({&g, w, n.hasClip, n.clip});
         }
         if (p.area && p.area->raycastTarget && n.blocksRaycasts) hits.push_back({&g, w, n.hasClip, n.clip});
+        return pushed;
+    }
+
+    static void SetStencilTest(UIDrawItem& item, const Node& n, StencilComparison comparison) {
+        item.stencilRef = n.stencilDepth;
+        item.stencilComparison = n.stencilDepth > 0 ? comparison : StencilComparison::Disabled;
+    }
+
+    // Takes a mask's shape out of the stencil again once its subtree is drawn.
+    void PopMask(size_t pushed) {
+        if (pushed == kNoPush) return;
+        UIDrawItem pop = ui._drawList.items[pushed];
+        pop.stencilOp = UIDrawItem::StencilOp::Pop;
+        pop.isColorWritten = false;
+        ui._drawList.items.push_back(pop);
     }
 
     void Push(UIDrawItem& item, const Node& n, const UIBehaviour* source) {
@@ -619,8 +656,9 @@ struct UISystem::Impl {
             if (p.canvas && (!p.canvas->enabled() || p.canvas->overrideSorting)) continue;  // hidden, or its own batch
             Prepare(child, p);
             Node n = ChildNode(parent, child, p);
-            Emit(child, p, n);
+            size_t pushed = Emit(child, p, n);
             VisitChildren(child, n);
+            PopMask(pushed);
         }
     }
 
@@ -644,8 +682,9 @@ struct UISystem::Impl {
             Prepare(g, p);
             Node n = b.canvas->isRootCanvas() ? RootNode(*b.canvas, ui._screenSize, p) : NodeOf(g, ui._screenSize);
             n.canvas = b.canvas;
-            Emit(g, p, n);
+            size_t pushed = Emit(g, p, n);
             VisitChildren(g, n);
+            PopMask(pushed);
         }
     }
 
@@ -961,6 +1000,7 @@ void RegisterUITypes() {
         .Field("interactable", &CanvasGroup::interactable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
     r.Component<RectMask>("RectMask");
+    r.Component<Mask>("Mask").Field("showMaskGraphic", &Mask::showMaskGraphic);
     r.Component<VerticalLayoutGroup>("VerticalLayoutGroup")
         .Field("spacing", &VerticalLayoutGroup::spacing)
         .Field("paddingLeft", &VerticalLayoutGroup::paddingLeft)

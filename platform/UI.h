@@ -24,6 +24,7 @@
 // object: a press to a Button, Slider or PointerArea, a drag to a Slider, ScrollRect or PointerArea.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,7 @@ class RectTransform;
 // The base of the UI components: lets the layout pass sort an object's components with one cast.
 class UIBehaviour : public Component {
 public:
-    enum class Kind { Canvas, RectTransform, Image, Text, Button, Slider, ScrollRect, PointerArea, CanvasGroup, RectMask, VerticalLayoutGroup };
+    enum class Kind { Canvas, RectTransform, Image, Text, Button, Slider, ScrollRect, PointerArea, CanvasGroup, RectMask, VerticalLayoutGroup, Mask };
     Kind uiKind() const { return _kind; }
 
 protected:
@@ -102,6 +103,10 @@ public:
     const Canvas* canvas() const;
 };
 
+// How a drawn item compares the stencil that Masks write with its reference value. Numbered as the
+// graphics APIs' comparison codes are in the well-known engine's materials, so NotEqual is 6.
+enum class StencilComparison : uint8_t { Disabled, Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+
 class Image : public UIBehaviour {
 public:
     enum class FillMethod { None, Horizontal, Vertical, Radial360 };
@@ -120,6 +125,11 @@ public:
 
     Image() : UIBehaviour(Kind::Image) {}
     void SetFillAmount(float amount) { fillAmount = Mathf::Clamp01(amount); }
+    // How the image meets the Masks above it: Equal, the default, shows it only inside their shape.
+    StencilComparison maskComparison() const { return _maskComparison; }
+
+protected:
+    StencilComparison _maskComparison = StencilComparison::Equal;
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -280,6 +290,18 @@ public:
     RectMask() : UIBehaviour(Kind::RectMask) {}
 };
 
+// Limits the images and texts below this object to the shape its Image draws (where the sprite is not
+// transparent), through the stencil: the Image writes the shape, and shows too unless showMaskGraphic
+// is false. Masks nest. An image below a mask may ask for the opposite test (CutoutMaskUI) to show
+// only outside the shape. Hit testing ignores the shape, and a canvas with overrideSorting below a
+// mask draws on its own, unmasked. Without an Image the mask does nothing.
+class Mask : public UIBehaviour {
+public:
+    bool showMaskGraphic = true;
+
+    Mask() : UIBehaviour(Kind::Mask) {}
+};
+
 // Stacks the active children with a RectTransform from the top down at each layout pass: their
 // vertical anchors and pivot go to the top, their heights stay theirs. It can also stretch their
 // widths to this rectangle less the padding, and fit its own height to the stack (a message list's
@@ -318,6 +340,15 @@ struct UIDrawItem {
     uint32_t firstGlyph = 0;     // Text: its quads in UIDrawList::glyphs
     uint32_t glyphCount = 0;
     int sortingOrder = 0;        // of the canvas it is drawn with
+    // The stencil, for Masks. A mask's shape is drawn with Push: where the stencil holds
+    // stencilRef - 1 it becomes stencilRef. After the mask's subtree the same shape comes again with
+    // Pop, back to stencilRef - 1. Other items Test the stencil against stencilRef with
+    // stencilComparison, which is Disabled (no test) outside every mask.
+    enum class StencilOp : uint8_t { Test, Push, Pop };
+    StencilOp stencilOp = StencilOp::Test;
+    StencilComparison stencilComparison = StencilComparison::Disabled;
+    uint8_t stencilRef = 0;
+    bool isColorWritten = true;  // false for a mask shape that is not shown, and for every Pop
     const Canvas* canvas = nullptr;
     const UIBehaviour* source = nullptr;  // the Image or Text
 };

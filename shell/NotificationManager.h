@@ -1,0 +1,39 @@
+// A short notice that fades in on the HUD, slides sideways and fades out again ("House", "City Police
+// Station"). Scene singleton: the last one made wins.
+#pragma once
+
+#include <string>
+
+#include "platform/Animation.h"
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+
+namespace sb {
+
+class NotificationManager : public Component {
+public:
+    static inline NotificationManager* I = nullptr;
+
+    Ref<Text> textDisplay;  // the label
+    Ref<Animator> anim;     // the label's panel; ShowText does not play it
+
+    // Puts the label at `position` (its world position: for a label under unmoved parents, its offset
+    // in canvas units from where its RectTransform places it) with `text`, fades it in over
+    // fadeInDuration while it moves xAmount to the right over moveXDuration, then fades it out over
+    // fadeOutDuration and clears the text. The label stays where it ended, so a caller that passes the
+    // label's current position starts from there. A notice still running is cut short.
+    void ShowText(std::string text, Vector3 position, float fadeInDuration, float moveXDuration, float fadeOutDuration,
+                  float xAmount);
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    Ref<Image> _backdrop;  // an Image on the label's object, fading with it
+    float _backdropAlpha = 1;
+};
+
+void RegisterNotificationManagerTypes();
+
+}  // namespace sb
