@@ -21,7 +21,7 @@ namespace sb {
 namespace {
 
 enum class Action : uint8_t {
-    KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, MousePosition, Axis,
+    KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, MousePosition, Scroll, Axis,
     TouchBegin, TouchMove, TouchEnd, TouchCancel, Press, Release, Inspect
 };
 
@@ -39,6 +39,7 @@ const ActionSpec kActions[] = {
     {"mouseUp", Action::MouseUp, {}},
     {"mouseMove", Action::MouseMove, {}},
     {"mousePosition", Action::MousePosition, {}},
+    {"scroll", Action::Scroll, {}},
     {"axis", Action::Axis, {"value"}},
     {"touchBegin", Action::TouchBegin, {"position"}},
     {"touchMove", Action::TouchMove, {"position"}},
@@ -151,9 +152,15 @@ public:
             case Action::MousePosition:
                 need(Point(v, e.vector), "\"" + std::string(spec->name) + "\" needs [x, y] in pixels");
                 break;
+            case Action::Scroll: {
+                bool good = v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= 1000;
+                if (good) e.value = static_cast<float>(v.get<double>());
+                need(good, "\"scroll\" needs the wheel's turn in notches, a number within [-1000, 1000] (positive turns it away from the player)");
+                break;
+            }
             case Action::Axis: {
                 need(v.is_string() && InputAxisFromName(v.get<std::string>(), e.axis),
-                     "\"axis\" needs one of \"Horizontal\", \"Vertical\", \"Mouse X\", \"Mouse Y\"");
+                     "\"axis\" needs one of \"Horizontal\", \"Vertical\", \"Mouse X\", \"Mouse Y\", \"Mouse ScrollWheel\"");
                 auto value = j.find("value");
                 std::string ignored;  // the message below says what is wanted
                 bool good = value != j.end() && JsonToFloat(*value, e.value, ignored);
@@ -322,6 +329,7 @@ struct ScenarioPlayer::Impl {
                 input.QueueMouseMove(to, to - from);
                 break;
             }
+            case Action::Scroll: input.QueueScroll(e.value); break;
             case Action::Axis: input.QueueAxisLevel(e.axis, e.value, InputDevice::Script); break;
             case Action::TouchBegin:
             case Action::TouchMove:

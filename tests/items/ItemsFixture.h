@@ -179,7 +179,7 @@ protected:
         g.sway->aimSwayMultiplier = 0.25f;
         sb::GameObject* model = sb::GameObject::Create("Model", &swayObject->transform());
         g.animator = model->AddComponent<sb::Animator>();
-        g.animator->runtimeAnimatorController = Load<sb::AnimatorController>("animation/FirearmRifle.json");
+        g.animator->runtimeAnimatorController = Load<sb::AnimatorController>("animation/fps/Rifle.json");
         g.gun->gunAnimator = g.animator;
         guns.push_back(g);
         return g;

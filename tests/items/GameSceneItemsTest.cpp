@@ -1,0 +1,134 @@
+// A scripted run of the game scene with the held items, as a player would try them: every item by the
+// number keys, the wheel and the HUD's item button, then the rifle fired, aimed and reloaded, read
+// back from the script's own inspections.
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/Run.h"
+#include "platform/Engine.h"
+#include "platform/PlatformTypes.h"
+#include "platform/Registry.h"
+#include "platform/Scenario.h"
+
+using namespace sb;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+const std::string kManager = "CameraRig/Headbob/Main Camera/ItemRig/ItemManager";
+const std::string kRifle = kManager + "/Rifle";
+
+// Runs the scene with the script and gives each frame's inspected values by field.
+std::map<int, Json> RunGameScene(const Json& script, int frames) {
+    RegisterAllTypes();
+    std::ostringstream trace;
+    auto engine = std::make_unique<Engine>(EngineSettings{SB_SOURCE_DIR "/assets", 1});
+    InstallPlatformModules(*engine, {.headless = true});
+    std::string error;
+    ScenarioPlayer* scenario = InstallScenario(*engine, script, "items script", trace, error);
+    EXPECT_TRUE(scenario) << error;
+    EXPECT_TRUE(engine->LoadSceneNow("GameScene").empty());
+    for (int i = 0; i < frames; ++i) engine->Tick(kDt);
+    EXPECT_EQ(scenario->errorCount(), 0);
+    scenario->Finish();
+    engine.reset();
+    std::map<int, Json> byFrame;
+    std::istringstream lines(trace.str());
+    for (std::string line; std::getline(lines, line);) {
+        Json j = Json::parse(line);
+        if (j.contains("inspect")) byFrame[j["frame"].get<int>()] = j["inspect"];
+        if (j.value("event", "") == "log" && j.value("level", "") == "error") ADD_FAILURE() << line;
+    }
+    return byFrame;
+}
+
+struct Script {
+    Json events = Json::array();
+    void At(int frame, Json entry) {
+        entry["frame"] = frame;
+        events.push_back(std::move(entry));
+    }
+    void Key(int frame, const char* key) {
+        At(frame, {{"keyDown", key}});
+        At(frame + 1, {{"keyUp", key}});
+    }
+    void Mouse(int frame, int button, int held = 1) {
+        At(frame, {{"mouseDown", button}});
+        At(frame + held, {{"mouseUp", button}});
+    }
+    void Inspect(int frame, std::initializer_list<std::string> fields) { At(frame, {{"inspect", fields}}); }
+};
+
+TEST(GameSceneItems, EveryItemBySwitchingAndTheRifleFiredAimedAndReloaded) {
+    const std::string index = kManager + ".ItemManager._currentItemIndex";
+    Script s;
+    // A switch takes 0.4 s (24 frames); each step is read 30 frames after its input.
+    struct Step {
+        int frame;
+        Json input;    // one entry, or a key name
+        int expected;  // the held index afterwards
+    };
+    const Step steps[] = {
+        {10, "Alpha3", 4}, {50, "Alpha4", 5}, {90, "Alpha5", 6}, {130, "Alpha2", 2}, {170, "Alpha1", 0},
+        {210, {{"scroll", -1}}, 2},  // towards the player: the next item, past the phone
+        {250, {{"scroll", -1}}, 3},  // the bat
+        {290, {{"scroll", -1}}, 4},
+        {330, {{"scroll", 1}}, 3},   // away: back one
+        {370, {{"press", "HUD/ItemButton"}}, 4},
+    };
+    for (const Step& st : steps) {
+        if (st.input.is_string()) s.Key(st.frame, st.input.get<std::string>().c_str());
+        else s.At(st.frame, st.input);
+        s.Inspect(st.frame + 30, {index, kRifle + ".activeSelf", kManager + "/BareHands.activeSelf", kManager + "/Phone.activeSelf"});
+    }
+    s.At(372, {{"release", "HUD/ItemButton"}});
+    s.Key(410, "LeftShift");  // a key hands the controls back from the phone's to the desktop's
+    // The locked cursor sits at the middle of the screen, where the finger's press left it elsewhere.
+    s.At(412, {{"mousePosition", {640, 360}}});
+    s.Mouse(420, 0, 29);      // half a second of fire
+    s.Inspect(452, {kRifle + ".WeaponStats.ammunitionCount", "HUD/ItemHUD/WeaponInfo/Clip.Text.text"});
+    s.Mouse(460, 1);  // aim
+    s.Inspect(480, {kRifle + ".FirstPersonAim.isAiming", "HUD/Crosshair.activeSelf", "CameraRig/Headbob/Main Camera.Camera.fieldOfView"});
+    s.Key(490, "T");  // reload, which lowers the sights
+    s.Inspect(495, {kRifle + ".Gun.reload", kRifle + ".FirstPersonAim.isAiming"});
+    s.Inspect(640, {kRifle + ".Gun.reload", kRifle + ".WeaponStats.ammunitionCount", kRifle + ".WeaponStats.ammoSlot",
+                    "HUD/ItemHUD/WeaponInfo/Clip.Text.text", "HUD/ItemHUD/WeaponInfo/Carried.Text.text"});
+    s.Mouse(650, 1);
+    s.Mouse(680, 1);  // aim and lower again
+    s.Inspect(710, {kRifle + ".FirstPersonAim.isAiming", "HUD/Crosshair.activeSelf"});
+
+    auto at = RunGameScene({{"events", s.events}}, 720);
+
+    for (const Step& st : steps) {
+        const Json& v = at[st.frame + 30];
+        EXPECT_EQ(v[index], st.expected) << "after the input of frame " << st.frame << ": " << st.input;
+        EXPECT_EQ(v[kRifle + ".activeSelf"], st.expected == 4);
+        EXPECT_EQ(v[kManager + "/BareHands.activeSelf"], st.expected == 0);
+        EXPECT_EQ(v[kManager + "/Phone.activeSelf"], false) << "the phone is never stepped to";
+    }
+    const int fired = 30 - at[452][kRifle + ".WeaponStats.ammunitionCount"].get<int>();
+    EXPECT_GE(fired, 4) << "0.1 s between shots";
+    EXPECT_LE(fired, 6);
+    EXPECT_EQ(at[452]["HUD/ItemHUD/WeaponInfo/Clip.Text.text"], std::to_string(30 - fired));
+
+    EXPECT_EQ(at[480][kRifle + ".FirstPersonAim.isAiming"], true);
+    EXPECT_EQ(at[480]["HUD/Crosshair.activeSelf"], false);
+    EXPECT_LT(at[480]["CameraRig/Headbob/Main Camera.Camera.fieldOfView"].get<float>(), 50.0f) << "narrowing from 65";
+
+    EXPECT_EQ(at[495][kRifle + ".Gun.reload"], true);
+    EXPECT_EQ(at[495][kRifle + ".FirstPersonAim.isAiming"], false);
+    EXPECT_EQ(at[640][kRifle + ".Gun.reload"], false) << "a 2 s reload";
+    EXPECT_EQ(at[640][kRifle + ".WeaponStats.ammunitionCount"], 30);
+    EXPECT_EQ(at[640][kRifle + ".WeaponStats.ammoSlot"]["amount"], 5000 - 30) << "a whole magazine from the reserve";
+    EXPECT_EQ(at[640]["HUD/ItemHUD/WeaponInfo/Clip.Text.text"], "30");
+    EXPECT_EQ(at[640]["HUD/ItemHUD/WeaponInfo/Carried.Text.text"], "4970");
+
+    EXPECT_EQ(at[710][kRifle + ".FirstPersonAim.isAiming"], false);
+    EXPECT_EQ(at[710]["HUD/Crosshair.activeSelf"], true);
+}
+
+}  // namespace
