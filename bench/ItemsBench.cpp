@@ -1,5 +1,6 @@
 // The held items in a steady frame: the item manager, the drawn rifle (its weapon panel, trigger, fire
-// timer, reload timer and model state), its aim, its sway and the rig's bob, with the look moving.
+// timer, reload timer and model state, its model's clips), its aim, its sway and the rig's bob, with
+// the look moving.
 // Once idle and once firing every shot it can (the magazine topped up), beside a whole engine frame
 // of the same scene; each reports its allocations per frame (there must be none). Compare with
 // bench_PlayerBench's BM_PlayerFrame for the player's own frame.
@@ -133,11 +134,12 @@ struct ItemsScene {
         stats = rifle->AddComponent<WeaponStats>();
         aim = rifle->AddComponent<FirstPersonAim>();
         gun = rifle->AddComponent<Gun>();
-        GameObject* swayObject = GameObject::Create("Sway", &rifle->transform());
-        sway = swayObject->AddComponent<FirstPersonSway>();
-        GameObject* model = GameObject::Create("Model", &swayObject->transform());
-        Animator* modelAnimator = model->AddComponent<Animator>();
-        modelAnimator->runtimeAnimatorController = Load<AnimatorController>("animation/fps/Rifle.json");
+        // As the game scene has it: the rifle's model (its Animator on its root) is the first child,
+        // and the sway turns it.
+        std::vector<LoadIssue> issues;
+        GameObject* model = Instantiate(*engine->assets().LoadTemplate("templates/fps/Rifle.json", issues), &rifle->transform());
+        sway = model->AddComponent<FirstPersonSway>();
+        Animator* modelAnimator = model->GetComponent<Animator>();
         gun->gunAnimator = modelAnimator;
         animators = {rig->GetComponent<Animator>(), modelAnimator};
 

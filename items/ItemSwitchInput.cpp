@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "items/ItemManager.h"
+#include "platform/Time.h"
 
 namespace sb {
 
@@ -26,7 +27,8 @@ bool ItemSwitchInput::IsOwned(int index) const {
 
 void ItemSwitchInput::Update() {
     ItemManager* m = itemManager.Get();
-    if (!m) return;
+    // A paused game's keys and wheel work its menus, not the hands.
+    if (!m || Time::TimeScale() <= 0) return;
     for (const ItemKey& k : itemKeys)
         if (Input::GetKeyDown(k.key) && IsOwned(k.itemIndex)) m->SwitchToItem(k.itemIndex);
     // A notch is 0.1 of the axis; a fast turn steps once per notch.

@@ -3,7 +3,8 @@
 // owns, in index order and round again (towards the player or the button: the next item; away: the
 // previous one). Bare hands are always owned; any other held item is owned while the inventory holds
 // a first-person item with its index and an amount above 0, so the phone, which no item names, is
-// never stepped to. Every switch is the item manager's animated one.
+// never stepped to. Every switch is the item manager's animated one. The keys and the wheel do nothing
+// while the game is paused.
 #pragma once
 
 #include <vector>

@@ -131,4 +131,34 @@ TEST(GameSceneItems, EveryItemBySwitchingAndTheRifleFiredAimedAndReloaded) {
     EXPECT_EQ(at[710]["HUD/Crosshair.activeSelf"], true);
 }
 
+TEST(GameSceneItems, ThePhonesButtonsSwitchFireAimAndReload) {
+    Script s;
+    for (int frame : {10, 50, 90}) {  // bare hands, then the dance bomb, the bat and the rifle
+        s.At(frame, {{"press", "HUD/ItemButton"}});
+        s.At(frame + 2, {{"release", "HUD/ItemButton"}});
+    }
+    s.Inspect(125, {kManager + ".ItemManager._currentItemIndex"});
+    s.At(130, {{"press", "HUD/FireButton"}});
+    s.At(160, {{"release", "HUD/FireButton"}});
+    s.Inspect(165, {kRifle + ".WeaponStats.ammunitionCount"});
+    s.At(170, {{"press", "HUD/AimButton"}});
+    s.At(172, {{"release", "HUD/AimButton"}});
+    s.Inspect(195, {kRifle + ".FirstPersonAim.isAiming"});
+    s.At(200, {{"press", "HUD/ReloadButton"}});
+    s.At(202, {{"release", "HUD/ReloadButton"}});
+    s.Inspect(205, {kRifle + ".Gun.reload", kRifle + ".FirstPersonAim.isAiming"});
+    s.Inspect(340, {kRifle + ".WeaponStats.ammunitionCount"});
+
+    auto at = RunGameScene({{"events", s.events}}, 345);
+
+    EXPECT_EQ(at[125][kManager + ".ItemManager._currentItemIndex"], 4);
+    const int left = at[165][kRifle + ".WeaponStats.ammunitionCount"].get<int>();
+    EXPECT_GE(left, 24) << "half a second on the fire button";
+    EXPECT_LE(left, 26);
+    EXPECT_EQ(at[195][kRifle + ".FirstPersonAim.isAiming"], true);
+    EXPECT_EQ(at[205][kRifle + ".Gun.reload"], true);
+    EXPECT_EQ(at[205][kRifle + ".FirstPersonAim.isAiming"], false);
+    EXPECT_EQ(at[340][kRifle + ".WeaponStats.ammunitionCount"], 30);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "items/ItemSwitchInput.h"
 #include "items/ScopeOverlay.h"
 #include "platform/Input.h"
+#include "platform/Time.h"
 
 using namespace sb;
 using namespace sbtest;
@@ -257,6 +258,10 @@ TEST_F(SwitchWorld, NumberKeysSwitchToTheirItemsOnlyWhenOwned) {
         {KeyCode::Alpha5, 0},  // no sniper at all
     };
     for (const Row& r : rows) EXPECT_EQ(After(Key(r.key)), r.index) << KeyCodeName(r.key);
+    Time::SetTimeScale(0);  // the pause screen is open
+    EXPECT_EQ(After(Key(KeyCode::Alpha3)), 0);
+    EXPECT_EQ(After(Wheel(-1)), 0);
+    Time::SetTimeScale(1);
 }
 
 TEST_F(SwitchWorld, TheWheelAndTheButtonStepThroughOwnedItemsInOrderSkippingThePhone) {
