@@ -1425,10 +1425,9 @@ void GlRenderer::Impl::Render() {
     Camera* main = Camera::main();
     Camera* debugCamera = main && main->targetTexture.empty() ? main : (screenCameras.empty() ? nullptr : screenCameras.front());
     for (Camera* c : screenCameras) DrawCamera(*c, c == debugCamera);
-    // Pictures asked for without the UI are the cameras' view; the others are taken over the UI.
-    if (ScreenCapture::HasPending(false)) ScreenCapture::TakePending(false, WriteFramePng);
+    // Pictures the game asked for are of the view, without the UI.
+    if (ScreenCapture::HasPending()) ScreenCapture::TakePending(WriteFramePng);
     DrawUi();
-    if (ScreenCapture::HasPending(true)) ScreenCapture::TakePending(true, WriteFramePng);
     glBindVertexArray(0);
     glUseProgram(0);
     // Said once: a driver that rejects something usually rejects it every frame.

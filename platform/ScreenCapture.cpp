@@ -11,7 +11,6 @@ namespace {
 
 struct CaptureRequest {
     std::string path;
-    bool includeUi = false;
     ScreenCapture::Done done;
 };
 
@@ -30,13 +29,13 @@ CaptureState& State() {
 
 bool ScreenCapture::isAvailable() { return State().isAvailable; }
 
-void ScreenCapture::Request(std::string path, bool includeUi, Done done) {
+void ScreenCapture::Request(std::string path, Done done) {
     CaptureState& s = State();
     if (!s.isAvailable) {
         if (done) done({false, std::move(path), "this run has no window to take a picture of"});
         return;
     }
-    s.pending.push_back({std::move(path), includeUi, std::move(done)});
+    s.pending.push_back({std::move(path), std::move(done)});
 }
 
 void ScreenCapture::SetAvailable(bool available) {
@@ -48,28 +47,20 @@ void ScreenCapture::SetAvailable(bool available) {
     }
 }
 
-bool ScreenCapture::HasPending(bool includeUi) {
-    for (const CaptureRequest& r : State().pending)
-        if (r.includeUi == includeUi) return true;
-    return false;
-}
+bool ScreenCapture::HasPending() { return !State().pending.empty(); }
 
-void ScreenCapture::TakePending(bool includeUi, const Writer& write) {
+void ScreenCapture::TakePending(const Writer& write) {
     CaptureState& s = State();
-    for (auto it = s.pending.begin(); it != s.pending.end();) {
-        if (it->includeUi != includeUi) {
-            ++it;
-            continue;
-        }
-        ScreenCaptureResult result{false, it->path, ""};
-        std::filesystem::path folder = std::filesystem::path(it->path).parent_path();
+    for (CaptureRequest& r : s.pending) {
+        ScreenCaptureResult result{false, r.path, ""};
+        std::filesystem::path folder = std::filesystem::path(r.path).parent_path();
         std::error_code ec;
         if (!folder.empty()) std::filesystem::create_directories(folder, ec);
         if (ec) result.error = "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
-        else result.isSaved = write(it->path, result.error);
-        s.answered.emplace_back(std::move(it->done), std::move(result));
-        it = s.pending.erase(it);
+        else result.isSaved = write(r.path, result.error);
+        s.answered.emplace_back(std::move(r.done), std::move(result));
     }
+    s.pending.clear();
 }
 
 void ScreenCapture::DeliverResults() {

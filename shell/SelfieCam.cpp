@@ -84,7 +84,7 @@ void SelfieCam::TakeSelfie() {
     if (folder.empty() && ScreenCapture::isAvailable()) return Refuse("the game has no data folder this run");
     std::string path = folder.empty() ? std::string() : NewSelfiePath((std::filesystem::path(folder) / kFolder).string());
     Ref<SelfieCam> self = this;
-    ScreenCapture::Request(path, false, [self](const ScreenCaptureResult& result) {
+    ScreenCapture::Request(path, [self](const ScreenCaptureResult& result) {
         if (SelfieCam* cam = self.Get()) cam->SelfieSaved(result);
     });
 }

@@ -19,8 +19,9 @@ public:
     // while it is set.
     bool isSlowMo = false;
 
-    // Slows the game down for slowdownLenght seconds of real time; ignored while slowed. Time scale
-    // and physics step are shared: a rewarded video's pause writes them too, and the last writer wins.
+    // Slows the game down for slowdownLenght seconds of real time; ignored while slowed (and by a
+    // manager that is not active, whose sequence could not run). Time scale and physics step are
+    // shared: a rewarded video's pause writes them too, and the last writer wins.
     void DoSlowMotion();
 
     void Awake() override;

@@ -147,13 +147,13 @@ TEST_F(SelfieTest, SelfieModeFacesThePlayerFromTheViewpointAndLeavingItPutsTheVi
 TEST_F(SelfieTest, TheShutterSavesUnderSelfiesInTheDataFolderAndSaysWhere) {
     ScreenCapture::SetAvailable(true);  // as a window does
     selfie->TakeSelfie();
-    EXPECT_FALSE(ScreenCapture::HasPending(false)) << "only in selfie mode";
+    EXPECT_FALSE(ScreenCapture::HasPending()) << "only in selfie mode";
 
     selfie->SelfieModeOn();
     selfie->TakeSelfie();
-    ASSERT_TRUE(ScreenCapture::HasPending(false)) << "a picture without the HUD";
+    ASSERT_TRUE(ScreenCapture::HasPending());
     std::string written;
-    ScreenCapture::TakePending(false, [&](const std::string& path, std::string&) {
+    ScreenCapture::TakePending([&](const std::string& path, std::string&) {
         written = path;
         std::ofstream(path) << "png";
         return true;
