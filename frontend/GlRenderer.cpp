@@ -1009,6 +1009,9 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
             glClear(GL_DEPTH_BUFFER_BIT);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
+            // The sky triangle's winding is not the meshes'; culling left on by the last camera's
+            // effects would drop it and leave the previous frame's pixels behind.
+            glDisable(GL_CULL_FACE);
             glUseProgram(skyProgram);
             glUniformMatrix4fv(skyInverse, 1, GL_FALSE, viewProjection.Inverse().m);
             glUniform3f(skyCamera, eye.x, eye.y, eye.z);
