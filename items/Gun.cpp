@@ -1,13 +1,11 @@
 #include "items/Gun.h"
 
-#include <charconv>
-#include <string_view>
-
 #include "items/FirstPersonAim.h"
 #include "items/ItemManager.h"
 #include "items/ItemSettings.h"
 #include "items/TrailFaide.h"
 #include "items/UIManager.h"
+#include "items/WeaponPanel.h"
 #include "items/WeaponStats.h"
 #include "platform/Time.h"
 #include "player/AimAssist.h"
@@ -20,19 +18,6 @@
 namespace sb {
 
 namespace {
-
-// Per-frame labels: written only when they change, so a steady frame allocates nothing.
-void SetLabel(Text* label, std::string_view value) {
-    if (label && label->text != value) label->text.assign(value);
-}
-void SetLabel(Text* label, int value) {
-    char digits[16];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    SetLabel(label, std::string_view(digits, static_cast<size_t>(end - digits)));
-}
-void SetSprite(Image* image, const std::string& sprite) {
-    if (image && image->sprite != sprite) image->sprite = sprite;
-}
 
 void PlayOnce(const ItemManager* m, AudioClip* clip) {
     if (AudioSource* source = m ? m->audioSource.Get() : nullptr) source->PlayOneShot(clip);
@@ -114,9 +99,7 @@ void Gun::Update() {
 }
 
 void Gun::UpdateHud() {
-    const ItemManager* m = _itemManager.Get();
-    const UIManager* ui = m ? m->UIReference.Get() : nullptr;
-    FPItemInfoUI* info = ui ? ui->FPItemInfoUI.Get() : nullptr;
+    FPItemInfoUI* info = WeaponPanel(_itemManager.Get());
     if (!info) return;
     const WeaponObject& weapon = *_weaponItem;
     SetSprite(info->itemIcon.Get(), weapon.itemIcon);
@@ -152,6 +135,7 @@ void Gun::Firing(float dt) {
 void Gun::Shoot() {
     WeaponStats& stats = *weaponStats;
     PlayOnce(_itemManager.Get(), _weaponItem->fireSFX.Get());
+    PlayOnce(_itemManager.Get(), _weaponItem->shellSFX.Get());
     stats.ammunitionCount -= 1;
     stats.currentFireTimer = _weaponItem->timeBetweenShots;
     if (Animator* animator = gunAnimator.Get()) {
@@ -167,7 +151,9 @@ void Gun::ApplyShotToWorld() {
     const ItemManager* m = _itemManager.Get();
     const CameraRayCast* probe = m ? m->cameraRayCast.Get() : nullptr;
     if (!probe) return;
-    if (ParticleSystem* impact = _bulletImpact.Get()) {
+    // Before the probe's ray has ever hit anything there is no point to land on.
+    const bool hasHit = probe->hit.collider || probe->hit.distance > 0;
+    if (ParticleSystem* impact = _bulletImpact.Get(); impact && hasHit) {
         impact->transform().SetPosition(probe->hit.point);
         impact->Play();
     }
@@ -186,8 +172,11 @@ void Gun::BulletTrail() {
     if (lineRenderers.empty()) return;
     if (TrailCycle >= static_cast<int>(lineRenderers.size())) TrailCycle = 0;
     const auto i = static_cast<size_t>(TrailCycle);
+    // From the muzzle the flash marks, so the streak leaves the barrel's end and not the grip.
+    const ParticleSystem* flash = MuzzleFlash.Get();
+    const Vector3 muzzle = flash ? flash->transform().position() : transform().position();
     if (LineRenderer* line = lineRenderers[i].Get()) {
-        line->SetPosition(0, transform().position());
+        line->SetPosition(0, muzzle);
         line->SetPosition(1, trailEnd);
     }
     if (TrailFaide* fade = trailsFade[i].Get()) fade->SetAlpha(1);

@@ -54,9 +54,9 @@ private:
     void UpdateHud();
     void Firing(float dt);
     void Shoot();
-    // The shot's hook: everything a shot does outside the gun. The bullet trail, the muzzle flash,
-    // the impact effect where the probe's ray last hit, and the damage to what the probe reports
-    // (a damageable target and a person's hit box, both if both are there).
+    // The shot's hook: everything a shot does outside the gun. The bullet trail from the muzzle, the
+    // muzzle flash, the impact effect where the probe's ray last hit, and the damage to what the probe
+    // reports (a damageable target and a person's hit box, both if both are there).
     void ApplyShotToWorld();
     void BulletTrail();
     void ReloadTimer(float dt);

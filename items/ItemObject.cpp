@@ -72,7 +72,8 @@ void RegisterItemObjectTypes() {
         .Field("fireSFX", &WeaponObject::fireSFX)
         .Field("reloadSFX", &WeaponObject::reloadSFX)
         .Field("aimSFX", &WeaponObject::aimSFX)
-        .Field("cancelAimSFX", &WeaponObject::cancelAimSFX);
+        .Field("cancelAimSFX", &WeaponObject::cancelAimSFX)
+        .Field("shellSFX", &WeaponObject::shellSFX);
 }
 
 }  // namespace sb

@@ -84,6 +84,9 @@ public:
     Ref<ParticleSystem> hitImpact;  // a template, copied once per gun
     Ref<LineRenderer> trail;        // a template, copied into each gun's trail pool
     Ref<AudioClip> fireSFX, reloadSFX, aimSFX, cancelAimSFX;
+    // A firearm's spent case landing, played with each shot; the clip's own silence at its start is
+    // the time the case takes to come out and fall.
+    Ref<AudioClip> shellSFX;
 
     void OnAfterLoad(LoadContext& ctx) override;
 };

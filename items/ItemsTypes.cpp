@@ -1,6 +1,9 @@
 #include "items/ItemsTypes.h"
 
 #include "items/AnimationCurve.h"
+#include "items/Baseball.h"
+#include "items/DanceBomb.h"
+#include "items/ExplodeBomb.h"
 #include "items/FirstPersonAim.h"
 #include "items/FirstPersonItemHeadbob.h"
 #include "items/FirstPersonSway.h"
@@ -11,6 +14,7 @@
 #include "items/ItemObject.h"
 #include "items/ItemSettings.h"
 #include "items/ItemSwitchInput.h"
+#include "items/Melee.h"
 #include "items/ScopeOverlay.h"
 #include "items/TrailFaide.h"
 #include "items/UIManager.h"
@@ -91,6 +95,22 @@ void RegisterHeldItemTypes() {
         .Field("itemManager", &ItemSwitchInput::itemManager)
         .Operation("NextItem", &ItemSwitchInput::NextItem)
         .Operation("PreviousItem", &ItemSwitchInput::PreviousItem);
+    r.Component<Melee>("Melee")
+        .Field("_itemManager", &Melee::_itemManager)
+        .Field("_weaponStats", &Melee::_weaponStats)
+        .Field("animator", &Melee::animator)
+        .Field("fireMelee", &Melee::fireMelee)
+        .Field("_weaponItem", &Melee::_weaponItem)
+        .Operation("Fire", &Melee::Fire);
+    r.Component<Baseball>("Baseball").Field("hit", &Baseball::hit).Operation("Hit", &Baseball::Hit);
+    r.Component<DanceBomb>("DanceBomb")
+        .Field("bomb", &DanceBomb::bomb)
+        .Field("throwForce", &DanceBomb::throwForce)
+        .Field("weaponStats", &DanceBomb::weaponStats)
+        .Field("danceBombWeaponObject", &DanceBomb::danceBombWeaponObject)
+        .Field("ammoCount", &DanceBomb::ammoCount)
+        .Operation("Throw", &DanceBomb::Throw);
+    r.Component<ExplodeBomb>("ExplodeBomb").Field("particle", &ExplodeBomb::particle).Field("explode", &ExplodeBomb::explode);
     r.Component<ScopeOverlay>("ScopeOverlay")
         .Field("overlay", &ScopeOverlay::overlay)
         .Field("delay", &ScopeOverlay::delay)

@@ -40,8 +40,8 @@ def apply(m, p):
     return [sum(m[i][k] * p[k] for k in range(3)) + m[i][3] for i in range(3)]
 
 
-def parts(obj, parent, out):
-    if "template" in obj:  # the arms
+def parts(obj, parent, out, keep=lambda name: True):
+    if "template" in obj or not keep(obj.get("name", "")):  # the arms, or what the icon leaves out
         return
     scale = obj.get("scale", [1, 1, 1])
     if not isinstance(scale, list):
@@ -51,7 +51,7 @@ def parts(obj, parent, out):
         if c["type"] == "MeshRenderer":
             out.append((c.get("mesh", "box"), m, c.get("color", [1, 1, 1])))
     for child in obj.get("children", []):
-        parts(child, m, out)
+        parts(child, m, out, keep)
 
 
 def outline(shape, m):
@@ -180,11 +180,11 @@ def fit(shapes, margin=8):
     return polys
 
 
-def model_icon(template, name, pitch=0.0):
+def model_icon(template, name, pitch=0.0, keep=lambda name: True):
     with open(os.path.join(ROOT, "templates", "fps", template)) as f:
         root = json.load(f)["root"]
     found = []
-    parts(root, trs([0, 0, 0], [pitch, 0, 0], [1, 1, 1]), found)
+    parts(root, trs([0, 0, 0], [pitch, 0, 0], [1, 1, 1]), found, keep)
     shapes = []
     for shape, m, color in found:
         hull, depth = outline(shape, m)
@@ -246,6 +246,8 @@ if __name__ == "__main__":
     model_icon("SniperRifle.json", "Sniper")
     model_icon("BaseballBat.json", "BaseballBat", pitch=-90)
     model_icon("DanceBomb.json", "DanceBomb")
+    # Bare hands: the man's fist and cuff, knuckles forward, without the sleeve.
+    model_icon("ArmMan.json", "BareHands", pitch=-20, keep=lambda part: part != "ShirtSleeve")
     ammo_icon("RifleAmmo", [0.85, 0.65, 0.25], [0.75, 0.45, 0.2], 3, 0.056, 0.011)
     ammo_icon("ShotgunAmmo", [0.8, 0.15, 0.12], [0.8, 0.65, 0.3], 3, 0.07, 0.02)
     ammo_icon("PistolAmmo", [0.85, 0.65, 0.25], [0.6, 0.6, 0.62], 3, 0.03, 0.009)
