@@ -31,9 +31,18 @@ static_assert(sizeof(Vector3) == 3 * sizeof(float), "Vector3 is read as float[3]
 namespace {
 
 // Bump when the build or the file layout changes, so that old cache files are rebuilt.
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 constexpr char kMagic[8] = {'S', 'B', 'N', 'A', 'V', 'M', 'S', 'H'};
-constexpr unsigned short kWalkFlag = 1;
+
+// Recast's area ids of the NavMeshAreas: plain walkable ground keeps Recast's own id.
+unsigned char RecastArea(NavMeshArea area) {
+    return area == NavMeshArea::Walkable ? RC_WALKABLE_AREA : static_cast<unsigned char>(area);
+}
+// A polygon's flags: the bit of its area, which agents' filters include or leave out.
+unsigned short PolyFlags(unsigned char recastArea) {
+    NavMeshArea area = recastArea == RC_WALKABLE_AREA ? NavMeshArea::Walkable : static_cast<NavMeshArea>(recastArea);
+    return static_cast<unsigned short>(NavMeshAreaBit(area));
+}
 
 struct Fnv64 {
     uint64_t h = 14695981039346656037ull;
@@ -113,6 +122,7 @@ struct Geometry {
     std::vector<unsigned char> areas;  // per triangle
     const int* solids = nullptr;       // per triangle, may be null
     int triCount = 0;
+    std::vector<NavMeshInput::AreaBox> areaBoxes;  // in the order they are marked
 };
 
 // Fills each column of a closed solid between its lowest and highest surface (Recast rasterizes
@@ -261,8 +271,20 @@ void BuildTile(const NavMeshBuildSettings& s, const Layout& layout, const Geomet
 
     RcPtr<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
     if (!chf.p || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) ||
-        !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
-        !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+        !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+        out.isFailed = true;
+        return;
+    }
+    // Areas are marked after the erosion, so a road beside the pavement does not narrow it: only walls
+    // keep agents their radius away. Regions never span two areas, so each polygon is of one.
+    for (const NavMeshInput::AreaBox& box : geo.areaBoxes) {
+        if (box.max.x < cfg.bmin[0] || box.min.x > cfg.bmax[0] || box.max.z < cfg.bmin[2] || box.min.z > cfg.bmax[2]) continue;
+        // The mesh's floors lie half a cell below the heightfield's (see below): the box is raised to match.
+        float lo[3] = {box.min.x, box.min.y + cfg.ch * 0.5f, box.min.z};
+        float hi[3] = {box.max.x, box.max.y + cfg.ch * 0.5f, box.max.z};
+        rcMarkBoxArea(&ctx, lo, hi, RecastArea(box.area), *chf);
+    }
+    if (!rcBuildDistanceField(&ctx, *chf) || !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
         out.isFailed = true;
         return;
     }
@@ -284,8 +306,7 @@ void BuildTile(const NavMeshBuildSettings& s, const Layout& layout, const Geomet
         out.isFailed = true;  // too dense for one tile; a smaller tile size fixes it
         return;
     }
-    for (int i = 0; i < pmesh->npolys; ++i)
-        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = PolyFlags(pmesh->areas[i]);
     // A surface rasterizes to the top of the cell it lies in. The grid is offset so that heights on a
     // multiple of the cell height fall in the middle of a cell (a boundary would round either way);
     // lowering by half a cell then puts such floors exactly where they are, others within half a cell.
@@ -594,6 +615,7 @@ void NavMeshInput::Clear() {
     indices.clear();
     walkable.clear();
     solids.clear();
+    areaBoxes.clear();
 }
 
 uint64_t NavMeshInput::Hash(const NavMeshBuildSettings& settings) const {
@@ -615,6 +637,11 @@ uint64_t NavMeshInput::Hash(const NavMeshBuildSettings& settings) const {
         for (int k = 0; k < 3; ++k) h.AddValue(vertices[static_cast<size_t>(indices[t * 3 + k])]);
         h.AddValue(walkable[t]);
         h.AddValue(t < solids.size() ? solids[t] : 0);
+    }
+    for (const AreaBox& box : areaBoxes) {
+        h.AddValue(box.min);
+        h.AddValue(box.max);
+        h.AddValue(box.area);
     }
     return h.h;
 }
@@ -643,33 +670,41 @@ int NavMesh::tileCount() const {
 
 int NavMesh::polygonCount() const { return _impl->polygonCount; }
 
-bool NavMesh::SamplePosition(Vector3 position, float maxDistance, Vector3& hit) const {
+bool NavMesh::SamplePosition(Vector3 position, float maxDistance, Vector3& hit, uint32_t areaMask, NavMeshArea* area) const {
     if (!_impl->query || !(maxDistance > 0)) return false;
     float extents[3] = {maxDistance, maxDistance, maxDistance};
+    dtQueryFilter filter;
+    filter.setIncludeFlags(static_cast<unsigned short>(areaMask & kAllNavMeshAreas));
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(_impl->query->findNearestPoly(Ptr(position), extents, &_impl->filter, &ref, nearest)) || !ref)
-        return false;
+    if (dtStatusFailed(_impl->query->findNearestPoly(Ptr(position), extents, &filter, &ref, nearest)) || !ref) return false;
     Vector3 p = ToVector(nearest);
     if (Vector3::Distance(p, position) > maxDistance) return false;
     hit = p;
+    unsigned short flags = 0;
+    if (area && !dtStatusFailed(_impl->mesh->getPolyFlags(ref, &flags)))
+        for (int i = 0; i < kNavMeshAreaCount; ++i)
+            if (flags & NavMeshAreaBit(static_cast<NavMeshArea>(i))) *area = static_cast<NavMeshArea>(i);
     return true;
 }
 
-NavMeshPathStatus NavMesh::CalculatePath(Vector3 from, Vector3 to, std::vector<Vector3>& corners, float& length) const {
+NavMeshPathStatus NavMesh::CalculatePath(Vector3 from, Vector3 to, std::vector<Vector3>& corners, float& length,
+                                         uint32_t areaMask) const {
     corners.clear();
     length = std::numeric_limits<float>::infinity();
     if (!_impl->query) return NavMeshPathStatus::Invalid;
     dtNavMeshQuery& q = *_impl->query;
+    dtQueryFilter filter;
+    filter.setIncludeFlags(static_cast<unsigned short>(areaMask & kAllNavMeshAreas));
     const float extents[3] = {2, 4, 2};
     dtPolyRef startRef = 0, endRef = 0;
     float start[3], end[3];
-    q.findNearestPoly(Ptr(from), extents, &_impl->filter, &startRef, start);
-    q.findNearestPoly(Ptr(to), extents, &_impl->filter, &endRef, end);
+    q.findNearestPoly(Ptr(from), extents, &filter, &startRef, start);
+    q.findNearestPoly(Ptr(to), extents, &filter, &endRef, end);
     if (!startRef || !endRef) return NavMeshPathStatus::Invalid;
     std::vector<dtPolyRef>& path = _impl->path;
     int n = 0;
-    dtStatus st = q.findPath(startRef, endRef, start, end, &_impl->filter, path.data(), &n, kNavMaxPathPolys);
+    dtStatus st = q.findPath(startRef, endRef, start, end, &filter, path.data(), &n, kNavMaxPathPolys);
     if (dtStatusFailed(st) || n == 0) return NavMeshPathStatus::Invalid;
     bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || path[static_cast<size_t>(n - 1)] != endRef;
     if (partial) q.closestPointOnPoly(path[static_cast<size_t>(n - 1)], end, end, nullptr);
@@ -756,6 +791,12 @@ std::unique_ptr<NavMesh> NavMeshBuilder::Build(const NavMeshInput& input, const 
     geo.triCount = static_cast<int>(std::min(input.walkable.size(), input.indices.size() / 3));
     geo.solids = input.solids.size() >= static_cast<size_t>(geo.triCount) ? input.solids.data() : nullptr;
     geo.areas.resize(static_cast<size_t>(geo.triCount));
+    for (const NavMeshInput::AreaBox& box : input.areaBoxes)
+        if (Finite(box.min) && Finite(box.max) && static_cast<int>(box.area) >= 0 && static_cast<int>(box.area) < kNavMeshAreaCount)
+            geo.areaBoxes.push_back(box);
+    // Marked in area order, so the later area wins where boxes overlap (a crossing over a road).
+    std::stable_sort(geo.areaBoxes.begin(), geo.areaBoxes.end(),
+                     [](const NavMeshInput::AreaBox& a, const NavMeshInput::AreaBox& b) { return a.area < b.area; });
     // Walkable by slope whichever way the triangle is wound: colliders are solid from both sides.
     const float minUp = std::cos(s.agentMaxSlope * kDeg2Rad);
     bool anyWalkable = false;

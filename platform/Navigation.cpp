@@ -5,6 +5,10 @@
 // the crowd's own request queue answers a target that moves every frame with a short greedy path only.
 // Obstacles are crowd slots held in the off-mesh state: the crowd never moves them, yet every walking
 // agent sees them as neighbours to avoid and to push away from.
+//
+// Areas are polygon flags, one bit per NavMeshArea. An agent's set of areas is a mask of those bits,
+// and the crowd keeps one query filter per possible mask (2^3 of its 16), indexed by the mask, so an
+// agent's filter is simply its mask.
 #include "platform/Navigation.h"
 
 #include <DetourCommon.h>
@@ -21,6 +25,9 @@
 #include "platform/Time.h"
 
 SB_ENUM_NAMES(sb::NavMeshObstacleShape, "Box", "Cylinder")
+SB_ENUM_NAMES(sb::NavMeshArea, "Walkable", "Road", "Crossing")
+SB_ENUM_NAMES(sb::ObstacleAvoidanceType, "NoObstacleAvoidance", "LowQualityObstacleAvoidance", "MedQualityObstacleAvoidance",
+              "GoodQualityObstacleAvoidance", "HighQualityObstacleAvoidance")
 
 namespace sb {
 
@@ -33,8 +40,11 @@ constexpr int kCorridorPolys = 250;
 constexpr int kCorridorRefill = 16;
 constexpr int kMaxStraight = 512;
 constexpr int kInitialCrowd = 128;
-// Where a destination may lie off the mesh and still be taken (half extents, metres).
+// Where a destination may lie off the mesh and still be taken (half extents, metres): close by, else
+// much further round at the same height.
 constexpr float kTargetExtents[3] = {4.0f, 4.0f, 4.0f};
+constexpr float kFarTargetExtents[3] = {64.0f, 4.0f, 64.0f};
+constexpr int kMaxObstacleCircles = 8;
 // A destination that moved less than this (or a fifth of the distance to it) since the last search
 // slides the end of the path instead of searching again.
 constexpr float kSlideDistance = 1.5f;
@@ -46,6 +56,19 @@ constexpr float kArriveSnap = 0.05f;
 float Distance2D(const float* a, const float* b) {
     float dx = a[0] - b[0], dz = a[2] - b[2];
     return std::sqrt(dx * dx + dz * dz);
+}
+
+// From `from` along `n` corners: the distance to the path's end when it is among them, else the
+// negative of the distance to the last of them.
+float CornersToEnd(const float* from, const float* verts, const unsigned char* flags, int n) {
+    float d = 0;
+    const float* prev = from;
+    for (int i = 0; i < n; ++i) {
+        d += dtVdist(prev, &verts[i * 3]);
+        prev = &verts[i * 3];
+        if (flags[i] & DT_STRAIGHTPATH_END) return d;
+    }
+    return -d;
 }
 
 }  // namespace
@@ -63,11 +86,21 @@ struct NavigationWorld::Impl {
     ~Impl() { dtFreeCrowd(crowd); }
 
     dtCrowdAgent* Agent(int index) const { return crowd && index >= 0 ? crowd->getEditableAgent(index) : nullptr; }
+    // The query filter of an agent's areas (the crowd holds one per mask).
+    const dtQueryFilter& Filter(const NavMeshAgent& a) const { return *crowd->getFilter(static_cast<int>(a.areaMask())); }
 };
 
 namespace {
 
 dtNavMeshQuery* QueryOf(const NavMesh* mesh) { return mesh ? mesh->impl().query : nullptr; }
+
+// The point of `filter`'s ground nearest to `target`: close by, else further round (a destination
+// in a building, out over the water, on a road the agent may not use).
+bool ResolveTarget(dtNavMeshQuery& q, const dtQueryFilter& filter, const float* target, dtPolyRef& ref, float* snapped) {
+    ref = 0;
+    if (!dtStatusFailed(q.findNearestPoly(target, kTargetExtents, &filter, &ref, snapped)) && ref) return true;
+    return !dtStatusFailed(q.findNearestPoly(target, kFarTargetExtents, &filter, &ref, snapped)) && ref;
+}
 
 // Length of the straight path along `polys` from `start` to `end`; a lower bound when the buffer is short.
 float StraightLength(dtNavMeshQuery& q, const float* start, const float* end, const dtPolyRef* polys, int count,
@@ -81,6 +114,9 @@ float StraightLength(dtNavMeshQuery& q, const float* start, const float* end, co
     return length;
 }
 
+// The crowd's avoidance settings: slot i is the preset of ObstacleAvoidanceType i + 1.
+constexpr int kAvoidancePresets = 4;
+
 dtCrowdAgentParams ParamsFor(NavMeshAgent& a, float maxSpeed) {
     dtCrowdAgentParams p{};
     p.radius = std::max(a.radius, 0.01f);
@@ -90,10 +126,13 @@ dtCrowdAgentParams ParamsFor(NavMeshAgent& a, float maxSpeed) {
     p.collisionQueryRange = std::max(p.radius * 12.0f, 3.0f);
     p.pathOptimizationRange = std::max(p.radius * 30.0f, 10.0f);
     p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    p.obstacleAvoidanceType = 1;
-    p.queryFilterType = 0;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    int avoidance = std::clamp(static_cast<int>(a.obstacleAvoidanceType), 0, kAvoidancePresets);
+    if (avoidance > 0) {
+        p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        p.obstacleAvoidanceType = static_cast<unsigned char>(avoidance - 1);
+    }
+    p.queryFilterType = static_cast<unsigned char>(a.areaMask());
     p.userData = &a;
     return p;
 }
@@ -136,7 +175,23 @@ void NavMeshSurface::OnDisable() {
     if (NavigationWorld* w = NavigationWorld::Current()) w->MarkDirty();
 }
 
+// ---- NavMeshModifierVolume ----
+
+void NavMeshModifierVolume::OnEnable() {
+    if (NavigationWorld* w = NavigationWorld::Current()) w->MarkDirty();
+}
+
+void NavMeshModifierVolume::OnDisable() {
+    if (NavigationWorld* w = NavigationWorld::Current()) w->MarkDirty();
+}
+
 // ---- NavMeshAgent ----
+
+uint32_t NavMeshAgent::areaMask() const {
+    uint32_t mask = 0;
+    for (NavMeshArea area : areas) mask |= NavMeshAreaBit(area) & kAllNavMeshAreas;
+    return mask;
+}
 
 bool NavMeshAgent::SetDestination(Vector3 target) { return _world && _world->RequestDestination(*this, target); }
 
@@ -250,6 +305,18 @@ void NavigationWorld::GatherInput(NavMeshInput& out) const {
                 // Boxes, spheres and capsules are closed; a mesh is whatever its surface says.
                 bool isSolid = dynamic_cast<MeshCollider*>(collider) ? owner->isSolid : true;
                 out.AddMesh(world, indices, owner->isWalkable, isSolid);
+            } else if (auto* volume = dynamic_cast<NavMeshModifierVolume*>(c.get())) {
+                if (!volume->isActiveAndEnabled()) continue;
+                // The box's bounds in world space.
+                NavMeshInput::AreaBox box{Vector3::one() * kInfinity, Vector3::one() * -kInfinity, volume->area};
+                Vector3 h = volume->size * 0.5f;
+                for (int i = 0; i < 8; ++i) {
+                    Vector3 p = object->transform().TransformPoint(
+                        volume->center + Vector3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z});
+                    box.min = Vector3::Min(box.min, p);
+                    box.max = Vector3::Max(box.max, p);
+                }
+                out.areaBoxes.push_back(box);
             }
         }
     }
@@ -273,15 +340,27 @@ bool NavigationWorld::SetUpCrowd() {
         _impl->crowd = nullptr;
         return false;
     }
-    // Adaptive velocity sampling, cheap (0) and medium (1); agents use the medium one.
+    // Adaptive velocity sampling as Detour's demo presets it: depth x (1 + divs x rings) velocities
+    // tried, 11 (low), 22 (medium), 45 (good) and 66 (high). The crowd's own default tries 75.
+    struct Preset {
+        unsigned char divs, rings, depth;
+    };
+    static constexpr Preset kPresets[kAvoidancePresets] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
     dtObstacleAvoidanceParams params = *_impl->crowd->getObstacleAvoidanceParams(0);
     params.velBias = 0.5f;
-    params.adaptiveDivs = 5;
-    params.adaptiveRings = 2;
-    params.adaptiveDepth = 1;
-    _impl->crowd->setObstacleAvoidanceParams(0, &params);
-    params.adaptiveDepth = 2;
-    _impl->crowd->setObstacleAvoidanceParams(1, &params);
+    for (int i = 0; i < kAvoidancePresets; ++i) {
+        params.adaptiveDivs = kPresets[i].divs;
+        params.adaptiveRings = kPresets[i].rings;
+        params.adaptiveDepth = kPresets[i].depth;
+        _impl->crowd->setObstacleAvoidanceParams(i, &params);
+    }
+    // One filter per set of areas, indexed by its mask.
+    static_assert(kAllNavMeshAreas < DT_CROWD_MAX_QUERY_FILTER_TYPE, "every area mask needs a filter of its own");
+    for (uint32_t mask = 0; mask <= kAllNavMeshAreas; ++mask) {
+        dtQueryFilter* filter = _impl->crowd->getEditableFilter(static_cast<int>(mask));
+        filter->setIncludeFlags(static_cast<unsigned short>(mask));
+        filter->setExcludeFlags(0);
+    }
     return true;
 }
 
@@ -337,8 +416,7 @@ void NavigationWorld::BeginFrame() {
         a->_isQueued = false;
         dtPolyRef ref = 0;
         float snapped[3];
-        if (!q || a->_crowdIndex < 0 ||
-            dtStatusFailed(q->findNearestPoly(Ptr(a->_destination), kTargetExtents, &_mesh->impl().filter, &ref, snapped)) || !ref) {
+        if (!q || a->_crowdIndex < 0 || !ResolveTarget(*q, _impl->Filter(*a), Ptr(a->_destination), ref, snapped)) {
             // The destination is no longer near the mesh (it was rebuilt): no path.
             a->_hasPath = false;
             a->_status = NavMeshPathStatus::Invalid;
@@ -363,6 +441,12 @@ void NavigationWorld::SceneUnloading() { _isLoading = true; }
 
 void NavigationWorld::SceneLoaded(const std::string& /*sceneName*/) {
     _isLoading = false;
+    for (const auto& object : Engine::Current().objects())
+        if (const auto* settings = object->GetComponent<NavigationSettings>()) {
+            buildSettings = settings->build;
+            maxPathSearchesPerFrame = settings->maxPathSearchesPerFrame;
+            break;
+        }
     Rebuild();
     // Agents of the new scene were enabled while it loaded; those not placed by a rebuild go now.
     for (NavMeshAgent* a : _agents)
@@ -418,7 +502,7 @@ void NavigationWorld::PlaceAgent(NavMeshAgent& a) {
     if (!_impl->crowd) return;
     dtPolyRef ref = 0;
     float snapped[3];
-    if (!SnapAgent(QueryOf(_mesh.get()), _mesh->impl().filter, a, a.transform().position(), ref, snapped)) return;
+    if (!SnapAgent(QueryOf(_mesh.get()), _impl->Filter(a), a, a.transform().position(), ref, snapped)) return;
     if (_impl->used >= _impl->capacity) {
         GrowCrowd();  // places this agent too
         return;
@@ -449,8 +533,8 @@ bool NavigationWorld::RequestDestination(NavMeshAgent& a, Vector3 target) {
     if (!ag) return false;
     dtPolyRef ref = 0;
     float snapped[3];
-    if (dtStatusFailed(q->findNearestPoly(Ptr(target), kTargetExtents, &_mesh->impl().filter, &ref, snapped)) || !ref)
-        return false;
+    const dtQueryFilter& filter = _impl->Filter(a);
+    if (!ResolveTarget(*q, filter, Ptr(target), ref, snapped)) return false;
     a._destination = target;
     a._hasDestination = true;
     ++_version;
@@ -464,7 +548,7 @@ bool NavigationWorld::RequestDestination(NavMeshAgent& a, Vector3 target) {
                 a._isQueued = false;
                 return true;
             }
-            if (ag->corridor.moveTargetPosition(snapped, q, &_mesh->impl().filter) &&
+            if (ag->corridor.moveTargetPosition(snapped, q, &filter) &&
                 Distance2D(ag->corridor.getTarget(), snapped) < 0.05f) {
                 ag->targetRef = ag->corridor.getLastPoly();
                 dtVcopy(ag->targetPos, ag->corridor.getTarget());
@@ -489,7 +573,7 @@ void NavigationWorld::Plan(NavMeshAgent& a, uint32_t polyRef, const float* targe
     dtCrowdAgent* ag = _impl->Agent(a._crowdIndex);
     dtNavMeshQuery* q = QueryOf(_mesh.get());
     if (!ag || !q) return;
-    const dtQueryFilter& filter = _mesh->impl().filter;
+    const dtQueryFilter& filter = _impl->Filter(a);
     std::vector<dtPolyRef>& path = _impl->path;
     a._isQueued = false;
     a._isPathStale = false;
@@ -522,6 +606,7 @@ void NavigationWorld::Plan(NavMeshAgent& a, uint32_t polyRef, const float* targe
         a._isTruncated = true;
     }
     ag->corridor.setCorridor(end, path.data(), keep);
+    ag->ncorners = 0;  // those of the old path
     ag->boundary.reset();
     ag->partial = false;
     // To the crowd the path always ends where it was asked to, so it never re-plans on its own.
@@ -539,7 +624,7 @@ bool NavigationWorld::WarpAgent(NavMeshAgent& a, Vector3 position) {
     if (!a.isActiveAndEnabled() || !_impl->crowd) return false;
     dtPolyRef ref = 0;
     float snapped[3];
-    if (!SnapAgent(QueryOf(_mesh.get()), _mesh->impl().filter, a, position, ref, snapped)) return false;
+    if (!SnapAgent(QueryOf(_mesh.get()), _impl->Filter(a), a, position, ref, snapped)) return false;
     if (a._crowdIndex >= 0) {
         _impl->crowd->removeAgent(a._crowdIndex);
         --_impl->used;
@@ -551,8 +636,7 @@ bool NavigationWorld::WarpAgent(NavMeshAgent& a, Vector3 position) {
     // The path from the new place is a first path: answered at once.
     dtNavMeshQuery* q = QueryOf(_mesh.get());
     float target[3];
-    if (a._isQueued &&
-        !dtStatusFailed(q->findNearestPoly(Ptr(a._destination), kTargetExtents, &_mesh->impl().filter, &ref, target)) && ref) {
+    if (a._isQueued && ResolveTarget(*q, _impl->Filter(a), Ptr(a._destination), ref, target)) {
         std::erase(_queue, &a);
         Plan(a, ref, target);
     }
@@ -574,8 +658,15 @@ float NavigationWorld::AgentRemainingDistance(const NavMeshAgent& a) const {
     dtNavMeshQuery* q = QueryOf(_mesh.get());
     if (!ag || !q || !a._hasPath) return kInfinity;
     if (a._remainingVersion == _version) return a._remainingCache;
-    const dtPathCorridor& c = ag->corridor;
-    a._remainingCache = StraightLength(*q, ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), _impl->straight) + a._tailLength;
+    dtPathCorridor& c = ag->corridor;
+    // The next few corners are enough when the end is among them; else the whole straight path.
+    float verts[DT_CROWDAGENT_MAX_CORNERS * 3];
+    unsigned char flags[DT_CROWDAGENT_MAX_CORNERS];
+    dtPolyRef polys[DT_CROWDAGENT_MAX_CORNERS];
+    int n = c.findCorners(verts, flags, polys, DT_CROWDAGENT_MAX_CORNERS, q, &_impl->Filter(a));
+    float toEnd = n > 0 ? CornersToEnd(ag->npos, verts, flags, n) : -1;
+    if (toEnd < 0) toEnd = StraightLength(*q, ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), _impl->straight);
+    a._remainingCache = toEnd + a._tailLength;
     a._remainingVersion = _version;
     return a._remainingCache;
 }
@@ -621,17 +712,11 @@ void NavigationWorld::RemoveObstacle(NavMeshObstacle& o) {
     std::erase(_obstacles, &o);
 }
 
-void NavigationWorld::PlaceObstacle(NavMeshObstacle& o) {
+void NavigationWorld::PlaceObstacle(NavMeshObstacle& o, float dt) {
     dtCrowd* crowd = _impl->crowd;
-    if (crowd)
-        for (int index : o._crowdIndices) {
-            crowd->removeAgent(index);
-            --_impl->used;
-        }
-    o._crowdIndices.clear();
     o._placedVersion = o.transform().version();
     // An agent on the object, above it or below it already stands for it (and must not dodge itself).
-    if (!crowd || o.GetComponentInParent<NavMeshAgent>(true) || o.GetComponentInChildren<NavMeshAgent>(true)) return;
+    bool isSkipped = !crowd || o.GetComponentInParent<NavMeshAgent>(true) || o.GetComponentInChildren<NavMeshAgent>(true);
 
     // The footprint as a row of circles along its long side (one circle for a cylinder).
     const Transform& t = o.transform();
@@ -651,7 +736,7 @@ void NavigationWorld::PlaceObstacle(NavMeshObstacle& o) {
         axis = sx >= sz ? right : forward;
         length = std::max(sx, sz);
         width = std::max(std::min(sx, sz), 0.05f);
-        count = std::clamp(static_cast<int>(std::ceil(length / width)), 1, 8);
+        count = std::clamp(static_cast<int>(std::ceil(length / width)), 1, kMaxObstacleCircles);
     } else {
         height = std::fabs(o.height) * scale.y;
         width = 2 * std::fabs(o.radius) * std::max(scale.x, scale.z);
@@ -659,27 +744,58 @@ void NavigationWorld::PlaceObstacle(NavMeshObstacle& o) {
     float radius = o.shape == NavMeshObstacleShape::Box
                        ? std::sqrt(width * width * 0.25f + (length / (2.0f * count)) * (length / (2.0f * count)))
                        : width * 0.5f;
+    dtCrowdAgentParams params{};
+    params.radius = std::max(radius, 0.01f);
+    params.height = std::max(height, 0.01f);
+    params.collisionQueryRange = params.radius;
+    params.pathOptimizationRange = params.radius;
+    params.userData = &o;
+    Vector3 circles[kMaxObstacleCircles];
+    for (int i = 0; i < count; ++i) {
+        float along = o.shape == NavMeshObstacleShape::Box ? -length * 0.5f + length / (2.0f * count) + length * i / count : 0;
+        circles[i] = c + axis * along;
+        circles[i].y = c.y - height * 0.5f;  // agents compare heights from the feet
+    }
+
+    // Moved with as many circles as before: moved in place, carrying the velocity of the move.
+    if (!isSkipped && static_cast<int>(o._crowdIndices.size()) == count) {
+        o._isMoving = false;
+        for (int i = 0; i < count; ++i) {
+            dtCrowdAgent* ag = _impl->Agent(o._crowdIndices[static_cast<size_t>(i)]);
+            float vel[3] = {0, 0, 0};
+            if (dt > 0) {
+                dtVsub(vel, Ptr(circles[i]), ag->npos);
+                dtVscale(vel, vel, 1.0f / dt);
+            }
+            vel[1] = 0;
+            o._isMoving |= dtVlenSqr(vel) > 0;
+            dtVcopy(ag->vel, vel);
+            dtVcopy(ag->dvel, vel);
+            dtVcopy(ag->npos, Ptr(circles[i]));
+            crowd->updateAgentParameters(o._crowdIndices[static_cast<size_t>(i)], &params);
+        }
+        return;
+    }
+    if (crowd)
+        for (int index : o._crowdIndices) {
+            crowd->removeAgent(index);
+            --_impl->used;
+        }
+    o._crowdIndices.clear();
+    o._isMoving = false;
+    if (isSkipped) return;
     if (_impl->used + count > _impl->capacity) {
         GrowCrowd();  // places this obstacle too
         return;
     }
     for (int i = 0; i < count; ++i) {
-        float along = o.shape == NavMeshObstacleShape::Box ? -length * 0.5f + length / (2.0f * count) + length * i / count : 0;
-        Vector3 p = c + axis * along;
-        p.y = c.y - height * 0.5f;  // agents compare heights from the feet
-        dtCrowdAgentParams params{};
-        params.radius = std::max(radius, 0.01f);
-        params.height = std::max(height, 0.01f);
-        params.collisionQueryRange = params.radius;
-        params.pathOptimizationRange = params.radius;
-        params.userData = &o;
-        int index = crowd->addAgent(Ptr(p), &params);
+        int index = crowd->addAgent(Ptr(circles[i]), &params);
         if (index < 0) break;
         ++_impl->used;
         // Off-mesh state: the crowd neither moves nor steers it, but walking agents see it.
         dtCrowdAgent* ag = crowd->getEditableAgent(index);
         ag->state = DT_CROWDAGENT_STATE_OFFMESH;
-        dtVcopy(ag->npos, Ptr(p));
+        dtVcopy(ag->npos, Ptr(circles[i]));
         o._crowdIndices.push_back(index);
     }
 }
@@ -688,28 +804,23 @@ void NavigationWorld::PlaceObstacle(NavMeshObstacle& o) {
 
 namespace {
 // The distance along the path to its end when the end is among the next four corners, else the
-// negative of the distance to the fourth corner (the path goes on beyond it).
+// negative of the distance to the fourth corner (the path goes on beyond it). The crowd's own corners
+// from its last update serve while there are any (a new path has none yet): this is read for every
+// agent every step, and a fresh search would cost about as much as the crowd's own step.
 float DistanceToEnd(dtCrowdAgent& ag, dtNavMeshQuery& q, const dtQueryFilter& filter) {
+    if (ag.ncorners > 0) return CornersToEnd(ag.npos, ag.cornerVerts, ag.cornerFlags, ag.ncorners);
     float verts[DT_CROWDAGENT_MAX_CORNERS * 3];
     unsigned char flags[DT_CROWDAGENT_MAX_CORNERS];
     dtPolyRef polys[DT_CROWDAGENT_MAX_CORNERS];
     int n = ag.corridor.findCorners(verts, flags, polys, DT_CROWDAGENT_MAX_CORNERS, &q, &filter);
     if (n == 0) return dtVdist(ag.npos, ag.corridor.getTarget());
-    float d = 0;
-    const float* prev = ag.npos;
-    for (int i = 0; i < n; ++i) {
-        d += dtVdist(prev, &verts[i * 3]);
-        prev = &verts[i * 3];
-        if (flags[i] & DT_STRAIGHTPATH_END) return d;
-    }
-    return -d;
+    return CornersToEnd(ag.npos, verts, flags, n);
 }
 }  // namespace
 
 void NavigationWorld::Step(float dt) {
     dtNavMeshQuery* q = QueryOf(_mesh.get());
     if (!_impl->crowd || !q) return;
-    const dtQueryFilter& filter = _mesh->impl().filter;
     for (size_t i = 0; i < _agents.size(); ++i) {
         NavMeshAgent& a = *_agents[i];
         bool isMoved = a.isMovedByOthers();
@@ -728,7 +839,7 @@ void NavigationWorld::Step(float dt) {
         bool isBraking = a.isStopped;
         bool isArriving = false;
         if (a._hasPath && !a._isTruncated) {
-            float toEnd = DistanceToEnd(*ag, *q, filter);
+            float toEnd = DistanceToEnd(*ag, *q, _impl->Filter(a));
             if (a.stoppingDistance > 0 && !isBraking) {
                 if (toEnd >= 0) isBraking = toEnd <= a.stoppingDistance;
                 else if (-toEnd <= a.stoppingDistance) isBraking = AgentRemainingDistance(a) <= a.stoppingDistance;
@@ -741,10 +852,22 @@ void NavigationWorld::Step(float dt) {
         if (isArriving) params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
         _impl->crowd->updateAgentParameters(a._crowdIndex, &params);
     }
-    for (size_t i = 0; i < _obstacles.size(); ++i)
-        if (_obstacles[i]->transform().version() != _obstacles[i]->_placedVersion) PlaceObstacle(*_obstacles[i]);
+    for (NavMeshObstacle* o : _obstacles) {
+        if (o->transform().version() != o->_placedVersion) {
+            PlaceObstacle(*o, dt);
+        } else if (o->_isMoving) {
+            // It stood still this step.
+            for (int index : o->_crowdIndices)
+                if (dtCrowdAgent* ag = _impl->Agent(index)) {
+                    dtVset(ag->vel, 0, 0, 0);
+                    dtVset(ag->dvel, 0, 0, 0);
+                }
+            o->_isMoving = false;
+        }
+        if (!_impl->crowd) return;  // placing it replaced a full crowd by a bigger one: next step
+    }
 
-    // (Placing an agent or an obstacle above may have replaced a full crowd by a bigger one.)
+    // (Placing an agent above may have replaced a full crowd by a bigger one.)
     if (!_impl->crowd) return;
     _impl->crowd->update(dt, nullptr);
     ++_version;
@@ -757,7 +880,7 @@ void NavigationWorld::Step(float dt) {
         if (a->_hasPath && !a->_isTruncated) {
             float d = dtVdist(ag->npos, ag->corridor.getTarget());
             if (d > 0 && d < kArriveSnap) {
-                ag->corridor.movePosition(ag->corridor.getTarget(), q, &filter);
+                ag->corridor.movePosition(ag->corridor.getTarget(), q, &_impl->Filter(*a));
                 dtVcopy(ag->npos, ag->corridor.getPos());
                 dtVset(ag->vel, 0, 0, 0);
                 dtVset(ag->nvel, 0, 0, 0);
@@ -808,7 +931,28 @@ void RegisterNavigationTypes() {
         .Field("height", &NavMeshAgent::height)
         .Field("updateRotation", &NavMeshAgent::updateRotation)
         .Field("isStopped", &NavMeshAgent::isStopped)
+        .Field("areas", &NavMeshAgent::areas)
+        .Field("obstacleAvoidanceType", &NavMeshAgent::obstacleAvoidanceType)
         .Operation("ResetPath", &NavMeshAgent::ResetPath);
+    Registry::Get()
+        .Component<NavMeshModifierVolume>("NavMeshModifierVolume")
+        .Field("center", &NavMeshModifierVolume::center)
+        .Field("size", &NavMeshModifierVolume::size)
+        .Field("area", &NavMeshModifierVolume::area);
+    Registry::Get()
+        .Record<NavMeshBuildSettings>("NavMeshBuildSettings")
+        .Field("agentRadius", &NavMeshBuildSettings::agentRadius)
+        .Field("agentHeight", &NavMeshBuildSettings::agentHeight)
+        .Field("agentMaxClimb", &NavMeshBuildSettings::agentMaxClimb)
+        .Field("agentMaxSlope", &NavMeshBuildSettings::agentMaxSlope)
+        .Field("cellSize", &NavMeshBuildSettings::cellSize)
+        .Field("cellHeight", &NavMeshBuildSettings::cellHeight)
+        .Field("tileSize", &NavMeshBuildSettings::tileSize)
+        .Field("minRegionArea", &NavMeshBuildSettings::minRegionArea);
+    Registry::Get()
+        .Component<NavigationSettings>("NavigationSettings")
+        .Field("build", &NavigationSettings::build)
+        .Field("maxPathSearchesPerFrame", &NavigationSettings::maxPathSearchesPerFrame);
     Registry::Get()
         .Component<NavMeshObstacle>("NavMeshObstacle")
         .Field("shape", &NavMeshObstacle::shape)

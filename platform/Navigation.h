@@ -9,8 +9,15 @@
 // does not rebuild it. The result is cached on disk under a hash of the input and the settings, so a
 // second start with the same city loads it instead of building it.
 //
+// Areas. Every polygon of the mesh is one kind of ground, a NavMeshArea: Walkable unless a
+// NavMeshModifierVolume marks it otherwise (the city marks its roads and their crossings). An agent
+// walks, plans, is placed and has its destinations snapped only on the kinds in its `areas`, so
+// pedestrians keep to pavements and crossings while the police may take the roads.
+//
 // Agents. A NavMeshAgent walks its object along the mesh on game time (nothing moves at time scale 0).
-// SetDestination searches the path at once, within the same call. Re-planning an agent that already
+// SetDestination searches the path at once, within the same call. A destination off the agent's
+// ground (inside a building, out over the water, on a road it may not use) is taken to the nearest
+// point of it: within 4 m, else within 64 m round the destination at much the same height. Re-planning an agent that already
 // has a path is limited to maxPathSearchesPerFrame searches a frame; past that the request waits for
 // the start of a later frame (pathPending is true meanwhile, and the agent keeps walking, and reading,
 // the path it has). A first path (the agent has none to follow) is never held back. A destination
@@ -32,7 +39,8 @@
 // Obstacles. An enabled NavMeshObstacle is a set of circles that agents' local avoidance steers around
 // and pushes away from (it does not cut the mesh, so paths are not re-planned around it; it suits
 // people and cars, not walls). An obstacle on an object that has an agent, or above or below one, is
-// skipped: the agent already stands for it. It is placed when enabled and whenever its transform moves.
+// skipped: the agent already stands for it. It is placed when enabled and whenever its transform
+// moves; one that moves (the player) carries its velocity, so agents steer out of its way early.
 //
 // Everything runs on the main thread, except that a mesh build spreads its tiles over worker threads.
 #pragma once
@@ -50,6 +58,22 @@
 namespace sb {
 
 class NavigationWorld;
+
+// The kinds of walkable ground (see the top of this file).
+enum class NavMeshArea { Walkable, Road, Crossing };
+inline constexpr int kNavMeshAreaCount = 3;
+inline constexpr uint32_t kAllNavMeshAreas = (1u << kNavMeshAreaCount) - 1;
+inline constexpr uint32_t NavMeshAreaBit(NavMeshArea area) { return 1u << static_cast<int>(area); }
+
+// How carefully an agent steers round the others: the velocities its local avoidance tries each step
+// (11, 22, 45 and 66, Detour's demo presets), or none (it is only pushed apart from them).
+enum class ObstacleAvoidanceType {
+    NoObstacleAvoidance,
+    LowQualityObstacleAvoidance,
+    MedQualityObstacleAvoidance,
+    GoodQualityObstacleAvoidance,
+    HighQualityObstacleAvoidance
+};
 
 // How the mesh is built. Distances in metres, the slope in degrees.
 struct NavMeshBuildSettings {
@@ -72,6 +96,13 @@ struct NavMeshInput {
     std::vector<int> indices;          // three per triangle
     std::vector<uint8_t> walkable;     // one per triangle: 0 only blocks, 1 may be walked on
     std::vector<int> solids;           // one per triangle: 0 a plain surface, n > 0 part of solid n
+    // Boxes that mark the walkable ground inside them as another area. Where boxes overlap, the area
+    // later in NavMeshArea wins (a crossing over a road), whatever their order.
+    struct AreaBox {
+        Vector3 min, max;
+        NavMeshArea area = NavMeshArea::Walkable;
+    };
+    std::vector<AreaBox> areaBoxes;
 
     void AddTriangle(Vector3 a, Vector3 b, Vector3 c, bool isWalkable);
     // Appends indexed triangles (as one solid when `isSolid`); indices out of range and non-finite
@@ -106,11 +137,14 @@ public:
     int polygonCount() const;
     uint64_t inputHash() const { return _inputHash; }
 
-    // The closest mesh point within `maxDistance` (horizontally and vertically) of `position`.
-    bool SamplePosition(Vector3 position, float maxDistance, Vector3& hit) const;
-    // A path's corners from `from` to `to` (both snapped onto the mesh within a few metres).
-    // `length` is the path's length in metres (infinity when Invalid).
-    NavMeshPathStatus CalculatePath(Vector3 from, Vector3 to, std::vector<Vector3>& corners, float& length) const;
+    // The closest mesh point of the areas in `areaMask` within `maxDistance` (horizontally and
+    // vertically) of `position`, and the area it lies in.
+    bool SamplePosition(Vector3 position, float maxDistance, Vector3& hit, uint32_t areaMask = kAllNavMeshAreas,
+                        NavMeshArea* area = nullptr) const;
+    // A path's corners from `from` to `to` (both snapped onto the mesh within a few metres), over the
+    // areas in `areaMask`. `length` is the path's length in metres (infinity when Invalid).
+    NavMeshPathStatus CalculatePath(Vector3 from, Vector3 to, std::vector<Vector3>& corners, float& length,
+                                    uint32_t areaMask = kAllNavMeshAreas) const;
     void AppendDebugLines(NavMeshDebugLines& out) const;
 
     struct Impl;
@@ -168,6 +202,25 @@ public:
     void OnDisable() override;
 };
 
+// Marks the walkable ground inside a box (in its object's local space) as `area`.
+class NavMeshModifierVolume : public Component {
+public:
+    Vector3 center;
+    Vector3 size{1, 1, 1};
+    NavMeshArea area = NavMeshArea::Walkable;
+
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+// A scene's navigation settings, taken when the scene loads, before its mesh is built (a scene
+// without one keeps the module's).
+class NavigationSettings : public Component {
+public:
+    NavMeshBuildSettings build;
+    int maxPathSearchesPerFrame = 32;
+};
+
 class NavMeshAgent : public Component {
 public:
     // Authored.
@@ -179,9 +232,15 @@ public:
     float height = 2.0f;
     bool updateRotation = true;  // turn the object to face where it moves
     bool isStopped = false;      // brakes and holds still, keeping its path
+    // The ground it walks on; changes take effect with the next destination.
+    std::vector<NavMeshArea> areas{NavMeshArea::Walkable, NavMeshArea::Road, NavMeshArea::Crossing};
+    ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::MedQualityObstacleAvoidance;
 
-    // Asks for a path (see the top of this file for when it is answered); false, and nothing changes,
-    // when the agent is disabled or not on the mesh, or no mesh point is within 4 m of `target`.
+    uint32_t areaMask() const;
+
+    // Asks for a path (see the top of this file for when it is answered, and where a destination off
+    // the agent's ground goes); false, and nothing changes, when the agent is disabled or not on the
+    // mesh, or none of its ground is near `target`.
     bool SetDestination(Vector3 target);
     // Where the agent was last sent (as asked, before snapping onto the mesh).
     Vector3 destination() const { return _destination; }
@@ -246,6 +305,7 @@ private:
     NavigationWorld* _world = nullptr;
     std::vector<int> _crowdIndices;
     uint64_t _placedVersion = ~0ull;  // transform version the circles were placed for
+    bool _isMoving = false;           // its circles carry a velocity
 };
 
 // The facility module: builds the mesh, plans paths, steps agents on game time.
@@ -295,7 +355,8 @@ private:
     bool SetUpCrowd();
     void GrowCrowd();
     void PlaceAgent(NavMeshAgent& agent);
-    void PlaceObstacle(NavMeshObstacle& obstacle);
+    // `dt` > 0: moved over that time, so its circles take the velocity.
+    void PlaceObstacle(NavMeshObstacle& obstacle, float dt = 0);
     void Enqueue(NavMeshAgent& agent);
     // A full search from where the agent stands to `target` on polygon `polyRef`.
     void Plan(NavMeshAgent& agent, uint32_t polyRef, const float* target);

@@ -19,7 +19,6 @@ inline constexpr int kNavMaxPathPolys = 2048;
 struct NavMesh::Impl {
     dtNavMesh* mesh = nullptr;        // nullptr for an empty mesh
     dtNavMeshQuery* query = nullptr;  // for NavMesh's own queries
-    dtQueryFilter filter;
     int polygonCount = 0;
     // Scratch for NavMesh's own queries, so that they do not allocate.
     std::vector<dtPolyRef> path = std::vector<dtPolyRef>(kNavMaxPathPolys);

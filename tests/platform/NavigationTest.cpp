@@ -540,6 +540,197 @@ TEST(NavMeshBuilderTest, EmptyAndDegenerateInput) {
     EXPECT_EQ(NavMeshBuilder::Build(yard, settings, "")->polygonCount(), polygons);
 }
 
+// A street: ground 40 x 40 m, a road 12 m wide along x through the middle (|z| < 6), a crossing 4 m
+// wide over it at 10 < x < 14, and a building north of the road (-18 < x < -6, 7 < z < 19).
+class StreetTest : public NavigationTest {
+protected:
+    static constexpr float kCrossingX0 = 10, kCrossingX1 = 14;
+    static constexpr uint32_t kPavements = NavMeshAreaBit(NavMeshArea::Walkable) | NavMeshAreaBit(NavMeshArea::Crossing);
+
+    void Street() {
+        Surface("Ground", true)->AddQuad({0, 0, 0}, 40, 40);
+        NavMeshSurface* building = Surface("Building", false);
+        building->isSolid = true;
+        building->AddBox({-12, 3, 13}, {12, 6, 12});
+        Area("Road", {0, 0, 0}, {40, 1, 12}, NavMeshArea::Road);
+        Area("Crossing", {(kCrossingX0 + kCrossingX1) / 2, 0, 0}, {kCrossingX1 - kCrossingX0, 1, 12}, NavMeshArea::Crossing);
+    }
+    void Area(const char* name, Vector3 at, Vector3 size, NavMeshArea area) {
+        GameObject* g = GameObject::Create(name);
+        g->transform().SetPosition(at);
+        auto* v = g->AddComponent<NavMeshModifierVolume>();
+        v->size = size;
+        v->area = area;
+    }
+    NavMeshAgent* Pedestrian(Vector3 at) {
+        NavMeshAgent* a = Agent(at);
+        a->areas = {NavMeshArea::Walkable, NavMeshArea::Crossing};
+        a->radius = 0.3f;
+        return a;
+    }
+    static bool IsOnRoadOffTheCrossing(Vector3 p) { return std::fabs(p.z) < 5.9f && (p.x < kCrossingX0 || p.x > kCrossingX1); }
+};
+
+TEST_F(StreetTest, PolygonsKnowTheirAreaAndTheCrossingWinsOverTheRoad) {
+    Street();
+    Frames(1);
+    struct Row {
+        Vector3 at;
+        NavMeshArea area;
+    };
+    const Row rows[] = {{{0, 0, -12}, NavMeshArea::Walkable}, {{0, 0, 0}, NavMeshArea::Road},
+                        {{-15, 0, 5}, NavMeshArea::Road}, {{12, 0, 0}, NavMeshArea::Crossing}};
+    for (const Row& r : rows) {
+        Vector3 hit;
+        NavMeshArea area = NavMeshArea::Walkable;
+        ASSERT_TRUE(world->navMesh()->SamplePosition(r.at, 0.5f, hit, kAllNavMeshAreas, &area)) << r.at.x << " " << r.at.z;
+        EXPECT_EQ(area, r.area) << r.at.x << " " << r.at.z;
+    }
+    // Only walls keep walkers off: the pavement runs right up to the road's edge.
+    Vector3 hit;
+    EXPECT_TRUE(world->navMesh()->SamplePosition({0, 0, -6.1f}, 0.05f, hit, kPavements));
+    EXPECT_FALSE(world->navMesh()->SamplePosition({0, 0, -5.5f}, 0.3f, hit, kPavements));
+}
+
+TEST_F(StreetTest, PedestriansCrossOnlyAtTheCrossingWhileOthersTakeTheRoad) {
+    struct Row {
+        const char* who;
+        bool isPedestrian;
+        float minLength, maxLength;  // of the path from (0, -12) to (0, 12)
+    };
+    const Row rows[] = {
+        // Over to the crossing, across and back: 2 * sqrt(12^2 + 6^2) + 12, a little less round the kerbs.
+        {"a pedestrian walks round by the crossing", true, 35, 39},
+        {"anyone else walks straight over", false, 23.9f, 24.1f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.who);
+        engine.reset();
+        SetUp();
+        Street();
+        NavMeshAgent* a = r.isPedestrian ? Pedestrian({0, 0, -12}) : Agent({0, 0, -12});
+        Frames(1);
+        ASSERT_TRUE(a->SetDestination({0, 0, 12}));
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::Complete);
+        EXPECT_GT(a->remainingDistance(), r.minLength);
+        EXPECT_LT(a->remainingDistance(), r.maxLength);
+        bool wasOnRoad = false;
+        EXPECT_TRUE(RunUntil([&] {
+            wasOnRoad |= IsOnRoadOffTheCrossing(a->transform().position());
+            return a->remainingDistance() < 0.1f;
+        }, 20));
+        EXPECT_EQ(wasOnRoad, !r.isPedestrian);
+    }
+}
+
+TEST_F(StreetTest, APedestrianPutOnTheRoadStandsOnThePavementOrNowhere) {
+    Street();
+    NavMeshAgent* nearKerb = Pedestrian({0, 0, -5});
+    NavMeshAgent* midRoad = Pedestrian({0, 0, 0});
+    Frames(1);
+    ASSERT_TRUE(nearKerb->isOnNavMesh());
+    EXPECT_LT(nearKerb->transform().position().z, -5.95f) << "moved off the road";
+    EXPECT_FALSE(midRoad->isOnNavMesh()) << "6 m from any pavement";
+}
+
+TEST_F(StreetTest, ADestinationOffTheAgentsGroundGoesToTheNearestPointOfIt) {
+    struct Row {
+        const char* where;
+        Vector3 target;
+        float distance;  // from the target to the nearest ground the pedestrian may walk on
+    };
+    const Row rows[] = {
+        {"on the road, 6 m from either kerb", {-2, 0, 0}, 6},
+        {"in the middle of the building, its walls 6 m away", {-12, 0, 13}, 6.5f},  // and a radius
+        {"out beyond the ground's edge", {0, 0, -30}, 10.5f},
+        {"just ahead on the road, as a fleeing walker's is", {0, 0, -4.5f}, 1.5f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.where);
+        engine.reset();
+        SetUp();
+        Street();
+        NavMeshAgent* a = Pedestrian({4, 0, -14});
+        Frames(1);
+        ASSERT_TRUE(a->SetDestination(r.target));
+        EXPECT_EQ(a->destination(), r.target);
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::Complete);
+        std::vector<Vector3> corners;
+        a->GetPathCorners(corners);
+        ASSERT_FALSE(corners.empty());
+        EXPECT_NEAR(Vector3::Distance(corners.back(), r.target), r.distance, 0.3f);
+        EXPECT_FALSE(IsOnRoadOffTheCrossing(corners.back()));
+    }
+    // Far from anything, or high above the ground: refused.
+    NavMeshAgent* a = Pedestrian({4, 0, -14});
+    Frames(1);
+    EXPECT_FALSE(a->SetDestination({0, 0, -120}));
+    EXPECT_FALSE(a->SetDestination({0, 20, -14}));
+}
+
+TEST_F(NavigationTest, EveryAvoidanceQualityLetsTwoWalkersPassInALane) {
+    const ObstacleAvoidanceType types[] = {
+        ObstacleAvoidanceType::LowQualityObstacleAvoidance, ObstacleAvoidanceType::MedQualityObstacleAvoidance,
+        ObstacleAvoidanceType::GoodQualityObstacleAvoidance, ObstacleAvoidanceType::HighQualityObstacleAvoidance};
+    for (ObstacleAvoidanceType type : types) {
+        SCOPED_TRACE(static_cast<int>(type));
+        engine.reset();
+        SetUp();
+        Surface("Lane", true)->AddQuad({0, 0, 0}, 3, 30);  // room for two abreast, no more
+        NavMeshAgent* north = Agent({0, 0, -12}, 1.5f);
+        NavMeshAgent* south = Agent({0.1f, 0, 12}, 1.5f);
+        for (NavMeshAgent* a : {north, south}) {
+            a->radius = 0.3f;
+            a->obstacleAvoidanceType = type;
+        }
+        Frames(1);
+        ASSERT_TRUE(north->SetDestination({0, 0, 12}));
+        ASSERT_TRUE(south->SetDestination({0, 0, -12}));
+        float closest = 1e9f;
+        EXPECT_TRUE(RunUntil([&] {
+            closest = std::min(closest, Vector3::Distance(north->transform().position(), south->transform().position()));
+            return north->remainingDistance() < 0.1f && south->remainingDistance() < 0.1f;
+        }, 30));
+        EXPECT_GT(closest, 0.5f) << "they stepped round each other";
+    }
+}
+
+TEST_F(NavigationTest, AnAgentStepsOutOfTheWayOfAnObstacleWalkingAtIt) {
+    // The player, say: a circle walked straight down the agent's way at 3 m/s, as the agent walks up it.
+    Surface("Ground", true)->AddQuad({0, 0, 0}, 40, 40);
+    NavMeshAgent* a = Agent({0, 0, -10}, 1.5f);
+    a->radius = 0.3f;
+    GameObject* walker = GameObject::Create("Walker");
+    walker->transform().SetPosition({0, 0.9f, 10});
+    auto* o = walker->AddComponent<NavMeshObstacle>();
+    o->radius = 0.35f;
+    o->height = 1.8f;
+    Frames(1);
+    ASSERT_TRUE(a->SetDestination({0, 0, 10}));
+    float closest = 1e9f;
+    for (int i = 0; i < 900; ++i) {
+        Vector3 w = walker->transform().position();
+        if (w.z > -10) walker->transform().SetPosition(w + Vector3{0, 0, -3 * 0.02f});
+        Frames(1);
+        Vector3 p = a->transform().position();
+        closest = std::min(closest, Vector3::Distance({p.x, 0, p.z}, {w.x, 0, w.z}));
+    }
+    // Touching is 0.65 m, centre to centre: an agent that sees only where the walker stands, not
+    // where it goes, waits to be pushed aside at about that.
+    EXPECT_GT(closest, 0.75f) << "it stepped aside early";
+    EXPECT_LT(a->remainingDistance(), 0.1f);
+}
+
+TEST_F(NavigationTest, ASceneBuildsWithItsOwnSettings) {
+    ASSERT_TRUE(engine->LoadSceneNow("NavYardWide").empty());
+    EXPECT_FLOAT_EQ(world->buildSettings.agentRadius, 2.0f);
+    EXPECT_EQ(world->maxPathSearchesPerFrame, 4);
+    // The building's walls are kept 2 m from the walkable ground, not the default half metre.
+    Vector3 hit;
+    EXPECT_FALSE(world->navMesh()->SamplePosition({0, 0, -4.5f}, 0.2f, hit));
+    EXPECT_TRUE(world->navMesh()->SamplePosition({0, 0, -5.2f}, 0.2f, hit));
+}
+
 TEST_F(NavigationTest, DebugLinesOutlineTheWalkableArea) {
     Yard();
     NavMeshAgent* a = Agent({-10, 0, -10});
