@@ -57,7 +57,7 @@ public:
     }
     void TakeDamage() override { ++hitBoxHits; }
     void DanceAnimator() override {}
-    void CarDead() override {}
+    void CarDead(sb::GameObject*) override {}
 };
 
 // Everything a firearm's held object carries.

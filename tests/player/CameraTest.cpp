@@ -332,7 +332,7 @@ public:
     void Damage(int) override {}
     void TakeDamage() override {}
     void DanceAnimator() override {}
-    void CarDead() override {}
+    void CarDead(GameObject*) override {}
 };
 
 class Prompt : public Component, public IInteractPrompt {
