@@ -1,10 +1,15 @@
 // Frames per second of the window's renderer under whatever OpenGL the display gives (Mesa's
 // software rasteriser under Xvfb): an empty scene, a city of 2,000 static boxes (merged), the same
-// city with 100 moving bodies, and the city drawn box by box for comparison. Needs a display:
+// city with 100 moving bodies, the city drawn box by box for comparison, and a street with 60 people
+// built from the person templates and the held rifle with its arms (about 2,000 moving parts), drawn
+// instanced and one draw per part. Needs
+// a display, and the assets folder in the working directory:
 // xvfb-run -a build/bench/bench_RenderBench
+// With SB_RENDER_BENCH_SHOT=DIR set, each scene's last frame is saved as DIR/<benchmark>.png.
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +17,7 @@
 
 #include "frontend/GlRenderer.h"
 #include "frontend/Window.h"
+#include "platform/Animation.h"
 #include "platform/Engine.h"
 #include "platform/PlatformTypes.h"
 #include "platform/Presentation.h"
@@ -52,7 +58,106 @@ public:
     }
 };
 
-enum class Scene { Empty, City, CityWithMovers, CityUnmerged };
+// Walks a person to and fro along the pavement, turning at each end.
+class Stroller : public Component {
+public:
+    float fromZ = 0, toZ = 10, speed = 1.2f;
+    void Update() override {
+        Vector3 p = transform().position();
+        p.z += speed * Time::DeltaTime();
+        if (p.z > toZ || p.z < fromZ) speed = -speed;
+        transform().SetPosition(p);
+        transform().SetEulerAngles({0, speed > 0 ? 0.0f : 180.0f, 0});
+    }
+};
+
+enum class Scene { Empty, City, CityWithMovers, CityUnmerged, Street60People };
+const char* const kSceneNames[] = {"Empty", "City", "CityWithMovers", "CityUnmerged", "Street60People"};
+
+// A street seen from a player's eyes down its middle: road, pavements and facades (static), 60 men
+// and women from the person templates on the pavements and crossing (idle, talking, dancing, running,
+// strolling), and the held rifle with its arms drawn by a second camera, as in the game.
+bool BuildStreet(std::string& error) {
+    std::vector<LoadIssue> issues;
+    AssetDatabase& assets = Engine::Current().assets();
+    assets.LoadProjectSettings(issues);
+    const GameObject* man = assets.LoadTemplate("templates/people/Person.json", issues);
+    const GameObject* woman = assets.LoadTemplate("templates/people/PersonWoman.json", issues);
+    const GameObject* rifle = assets.LoadTemplate("templates/fps/Rifle.json", issues);
+    if (!man || !woman || !rifle) {
+        error = issues.empty() ? "templates missing" : issues.front().ToString();
+        return false;
+    }
+    const uint32_t arms = LayerMask::Bit("FPS Arms");
+
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform().SetPosition({0, 1.7f, 0});
+    cam->transform().SetEulerAngles({4, 0, 0});
+    auto* main = cam->AddComponent<Camera>();
+    main->nearClipPlane = 0.05f;
+    main->farClipPlane = 400;
+    main->cullingMask = ~arms;
+    GameObject* armsCam = GameObject::Create("Arms Camera", &cam->transform());
+    auto* second = armsCam->AddComponent<Camera>();
+    second->clearFlags = CameraClearFlags::Depth;
+    second->depth = 1;
+    second->nearClipPlane = 0.01f;
+    second->farClipPlane = 5;
+    second->cullingMask = arms;
+    GameObject* held = Instantiate(*rifle, &cam->transform());
+    held->transform().SetLocalPosition({0.25f, -0.25f, 0.5f});
+
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform().SetEulerAngles({50, -30, 0});
+    sun->AddComponent<Light>()->color = {1, 0.96f, 0.88f, 1};
+    auto* settings = GameObject::Create("Settings")->AddComponent<RenderSettings>();
+    settings->ambientLight = {0.45f, 0.48f, 0.55f, 1};
+    settings->isFogEnabled = true;
+    settings->fogStartDistance = 60;
+    settings->fogEndDistance = 260;
+
+    auto slab = [](const char* name, Vector3 centre, Vector3 size, Color color, TexturePattern pattern) {
+        GameObject* g = GameObject::Create(name);
+        g->transform().SetPosition(centre);
+        g->transform().SetLocalScale(size);
+        auto* r = g->AddComponent<MeshRenderer>();
+        r->color = color;
+        r->pattern = pattern;
+        r->isStatic = true;
+        return r;
+    };
+    MeshRenderer* road = slab("Road", {0, -0.05f, 100}, {8, 0.1f, 220}, {0.2f, 0.21f, 0.23f, 1}, TexturePattern::Road);
+    road->patternColor = {0.9f, 0.9f, 0.85f, 1};
+    road->tiling = {1, 40};
+    for (float side : {-1.0f, 1.0f}) {
+        slab("Pavement", {side * 7, 0.05f, 100}, {6, 0.1f, 220}, {0.6f, 0.6f, 0.58f, 1}, TexturePattern::None);
+        for (int i = 0; i < 14; ++i) {
+            float h = 9.0f + static_cast<float>((i * 7 + (side > 0 ? 3 : 0)) % 5) * 4.0f;
+            MeshRenderer* b = slab("Facade", {side * 16, h * 0.5f, static_cast<float>(i) * 15 + 6}, {12, h, 14},
+                                   {0.55f + 0.03f * static_cast<float>(i % 4), 0.5f, 0.45f, 1}, TexturePattern::Windows);
+            b->tiling = {1.0f / 3.0f, 1.0f / 3.0f};
+            b->isWorldTiling = true;
+        }
+    }
+
+    // Rows on each pavement from 8 m to 68 m ahead, and a few on the road.
+    const char* states[] = {"Idle", "Talking", "Dance", "RunAway"};
+    for (int i = 0; i < 60; ++i) {
+        float side = i % 2 == 0 ? -1.0f : 1.0f;
+        float z = 8.0f + static_cast<float>(i / 2) * 2.0f;
+        float x = side * (5.0f + static_cast<float>(i % 5) * 0.6f);
+        if (i % 10 == 9) x = side * 1.5f;
+        GameObject* person = Instantiate(i % 3 == 1 ? *woman : *man, {x, 0.1f, z}, Quaternion::Euler(0, side * -70.0f, 0));
+        if (auto* animator = person->GetComponent<Animator>()) animator->Play(states[i % 4]);
+        if (i % 4 == 3) {
+            auto* walk = person->AddComponent<Stroller>();
+            walk->fromZ = z - 3;
+            walk->toZ = z + 3;
+        }
+    }
+    return true;
+}
 
 void BuildScene(Scene scene) {
     GameObject* cam = GameObject::Create("Main Camera");
@@ -101,7 +206,7 @@ void BuildScene(Scene scene) {
     }
 }
 
-void BM_Render(benchmark::State& state, Scene scene) {
+void BM_Render(benchmark::State& state, Scene scene, bool isInstanced) {
     std::string error;
     GlWindow* window = SharedWindow(error);
     if (!window) {
@@ -117,11 +222,19 @@ void BM_Render(benchmark::State& state, Scene scene) {
             state.SkipWithError(error.c_str());
             return;
         }
+        renderer->SetInstancingOn(isInstanced);
         int w = 0, h = 0;
         window->DrawableSize(w, h);
         Screen::SetSize(w, h);
         if (UISystem* ui = UISystem::Find()) ui->SetScreenSize({static_cast<float>(w), static_cast<float>(h)});
-        BuildScene(scene);
+        if (scene == Scene::Street60People) {
+            if (!BuildStreet(error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        } else {
+            BuildScene(scene);
+        }
         // Warm up: merging, uploads, and the driver's shader variants.
         for (int i = 0; i < 5; ++i) {
             engine.Tick(1.0f / 60.0f);
@@ -135,17 +248,29 @@ void BM_Render(benchmark::State& state, Scene scene) {
             window->WaitForDrawing();
         }
         long allocations = gAllocations.load() - before;
+        if (const char* dir = std::getenv("SB_RENDER_BENCH_SHOT")) {
+            engine.Tick(1.0f / 60.0f);
+            std::string file = std::string(dir) + "/" + kSceneNames[static_cast<int>(scene)] + (isInstanced ? "" : "OneDrawPerPart") + ".png";
+            if (!window->SaveScreenshot(file, error))
+                state.SkipWithError(error.c_str());
+            window->SwapBuffers();
+        }
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["draw_calls"] = renderer->stats().drawCalls;
         state.counters["merged_batches"] = renderer->stats().staticBatches;
         state.counters["triangles"] = renderer->stats().triangles;
+        state.counters["moving_parts"] = renderer->stats().dynamicRenderers;
+        state.counters["moving_draws"] = renderer->stats().dynamicDraws;
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     }
 }
 
-BENCHMARK_CAPTURE(BM_Render, EmptyScene, Scene::Empty)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Render, City2000StaticBoxes, Scene::City)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Render, City2000StaticBoxes100Moving, Scene::CityWithMovers)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Render, City2000BoxesUnmerged, Scene::CityUnmerged)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, EmptyScene, Scene::Empty, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, City2000StaticBoxes, Scene::City, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, City2000StaticBoxes100Moving, Scene::CityWithMovers, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, City2000BoxesUnmerged, Scene::CityUnmerged, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The street with every moving part a draw call of its own, as before instancing, and as it is now.
+BENCHMARK_CAPTURE(BM_Render, Street60PeopleOneDrawPerPart, Scene::Street60People, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, Street60People, Scene::Street60People, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

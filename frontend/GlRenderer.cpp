@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,8 +42,10 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aPatternColor;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+// Per instance for moving renderers; the merged static buffers are in world space and read the
+// identity from the attributes' constant values.
+layout(location = 5) in mat4 aModel;
+layout(location = 9) in mat3 aNormalMatrix;
 uniform mat4 uViewProjection;
 uniform vec2 uTiling;
 uniform int uWorldTiling;
@@ -52,9 +55,9 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vPatternColor;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(aPosition, 1.0);
     vWorldPosition = world.xyz;
-    vNormal = normalize(uNormalMatrix * aNormal);
+    vNormal = normalize(aNormalMatrix * aNormal);
     if (uWorldTiling == 1) {
         // Walls repeat along their own horizontal direction and up; floors and roofs across x and z.
         vec3 n = vNormal;
@@ -418,11 +421,66 @@ struct Batch {
 
 constexpr float kCellSize = 128.0f;
 
-struct DynamicItem {
-    MeshRenderer* renderer;
-    Matrix4x4 model;
-    float distance;
+// One moving renderer as its instanced draw reads it: the mesh shader's per-instance attributes.
+struct InstanceData {
+    float model[16];
+    float normalMatrix[9];
+    float color[4];
+    float patternColor[4];
 };
+
+// What renderers must share to be drawn by one call: the mesh and every part of the look that is a
+// uniform or a texture. Colours travel with each instance, so they never split a group.
+struct DrawKey {
+    const GpuMesh* mesh = nullptr;
+    GLuint texture = 0;
+    TexturePattern pattern = TexturePattern::None;
+    float tilingX = 1, tilingY = 1;
+    bool isWorldTiling = false;
+    bool isUnlit = false;
+    bool isMirrored = false;  // its triangles wind the other way round on screen
+    auto Tie() const { return std::tie(mesh, texture, pattern, tilingX, tilingY, isWorldTiling, isUnlit, isMirrored); }
+    bool operator==(const DrawKey& o) const { return Tie() == o.Tie(); }
+    bool operator<(const DrawKey& o) const { return Tie() < o.Tie(); }
+};
+
+struct DynamicItem {
+    DrawKey key;
+    float distance;  // squared, from the camera to the centre of the renderer's box
+    InstanceData instance;
+};
+
+// Instances [first, first + count) of the frame's instance buffer, drawn with one call.
+struct DrawRun {
+    DrawKey key;
+    GLsizei first, count;
+    float distance;  // of the nearest instance (opaque) or of the first drawn (see-through)
+};
+
+// The mesh shader's attributes that a moving renderer's instance gives: colour (3), pattern colour
+// (4), the model matrix's columns (5-8) and the normal matrix's (9-11).
+constexpr GLuint kFirstInstanceAttribute = 3, kLastInstanceAttribute = 11;
+
+// Points a mesh's bound vertex array at the instances from `first` on in the bound array buffer.
+void PointAtInstances(GLsizei first) {
+    auto at = [first](size_t offset) {
+        return reinterpret_cast<void*>(static_cast<size_t>(first) * sizeof(InstanceData) + offset);
+    };
+    constexpr auto stride = static_cast<GLsizei>(sizeof(InstanceData));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, color)));
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, patternColor)));
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(5 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, model) + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(9 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, normalMatrix) + c * 3 * sizeof(float)));
+}
+
+void CopyColor(float out[4], Color c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
 
 // Lets texture lookups by a name's view avoid building a string every frame.
 struct NameHash {
@@ -491,6 +549,7 @@ struct GlRenderer::Impl {
     GLuint emptyVao = 0;
     GLuint effectVao = 0, effectVbo = 0;
     GLuint uiVao = 0, uiVbo = 0;
+    GLuint instanceVbo = 0;
     GLuint whiteTexture = 0, fontTexture = 0;
     std::unordered_map<std::string, GLuint, NameHash, std::equal_to<>> textures;  // by the name materials and sprites give
     std::unordered_set<std::string, NameHash, std::equal_to<>> missingTextures;
@@ -499,6 +558,7 @@ struct GlRenderer::Impl {
     std::unordered_map<const MeshRenderer*, StaticEntry> statics;
     std::vector<Batch> batches;
     bool isDebugViewOn = false;
+    bool isInstancingOn = true;
     bool isGlErrorLogged = false;
     Stats stats;
     uint64_t frame = 0;
@@ -506,6 +566,9 @@ struct GlRenderer::Impl {
     // Per-frame scratch, kept to avoid allocating every frame.
     std::vector<Camera*> cameras, screenCameras;
     std::vector<DynamicItem> opaque, transparent;
+    std::vector<uint32_t> drawOrder;
+    std::vector<InstanceData> instances;
+    std::vector<DrawRun> runs;
     std::vector<EffectVertex> effectVertices;
     std::vector<DebugLine> debugLines;
     std::vector<Vector3> physicsPoints;
@@ -518,7 +581,7 @@ struct GlRenderer::Impl {
 
     // Uniform locations.
     struct {
-        GLint model, normalMatrix, viewProjection, tiling, worldTiling, tint, patternTint, pattern, hasTexture, texture,
+        GLint viewProjection, tiling, worldTiling, tint, patternTint, pattern, hasTexture, texture,
             unlit, lightDirection, lightColor, ambient, cameraPosition, fogMode, fogParams, fogColor;
     } mu{};
     GLint effectViewProjection = -1, effectRound = -1;
@@ -538,6 +601,9 @@ struct GlRenderer::Impl {
     void ApplyMaterial(const MaterialData& m) {
         ApplyLook(m.color, m.patternColor, m.pattern, m.mainTexture, m.tiling, m.isWorldTiling, m.isUnlit);
     }
+    void ApplyLook(const DrawKey& key);
+    void AddRuns(const std::vector<DynamicItem>& items, bool canShare);
+    void DrawRuns(size_t begin, size_t end);
     bool BindTarget(const Camera& camera);
     void DrawCamera(Camera& camera, bool isDebugCamera);
     void DrawEffects(const Camera& camera, const Matrix4x4& viewProjection);
@@ -564,8 +630,8 @@ GlRenderer::Impl::~Impl() {
     glDeleteTextures(2, own);
     GLuint arrays[] = {emptyVao, effectVao, uiVao};
     glDeleteVertexArrays(3, arrays);
-    GLuint buffers[] = {effectVbo, uiVbo};
-    glDeleteBuffers(2, buffers);
+    GLuint buffers[] = {effectVbo, uiVbo, instanceVbo};
+    glDeleteBuffers(3, buffers);
     for (GLuint p : {meshProgram, effectProgram, skyProgram, uiProgram})
         if (p) glDeleteProgram(p);
 }
@@ -595,7 +661,7 @@ bool GlRenderer::Impl::Initialise(std::string& error) {
     if (!uiProgram) return false;
 
     auto u = [&](const char* n) { return glGetUniformLocation(meshProgram, n); };
-    mu = {u("uModel"), u("uNormalMatrix"), u("uViewProjection"), u("uTiling"), u("uWorldTiling"), u("uTint"), u("uPatternTint"),
+    mu = {u("uViewProjection"), u("uTiling"), u("uWorldTiling"), u("uTint"), u("uPatternTint"),
           u("uPattern"), u("uHasTexture"), u("uTexture"), u("uUnlit"), u("uLightDirection"), u("uLightColor"), u("uAmbient"),
           u("uCameraPosition"), u("uFogMode"), u("uFogParams"), u("uFogColor")};
     effectViewProjection = glGetUniformLocation(effectProgram, "uViewProjection");
@@ -610,6 +676,7 @@ bool GlRenderer::Impl::Initialise(std::string& error) {
     uiIsStencilShape = glGetUniformLocation(uiProgram, "uIsStencilShape");
 
     glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
 
     glGenVertexArrays(1, &effectVao);
     glGenBuffers(1, &effectVbo);
@@ -741,6 +808,11 @@ const GpuMesh* GlRenderer::Impl::Upload(const Mesh& mesh) {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+        // The rest come from the instance buffer, one entry per instance (DrawRuns points them).
+        for (GLuint a = kFirstInstanceAttribute; a <= kLastInstanceAttribute; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
     }
     // Mesh files get their normals at load; a mesh built at run time may come without.
     Mesh computed;
@@ -937,6 +1009,48 @@ void GlRenderer::Impl::ApplyLook(Color tint, Color patternTint, TexturePattern p
     glBindTexture(GL_TEXTURE_2D, t);
 }
 
+// The colours are the instances': the tints stay white.
+void GlRenderer::Impl::ApplyLook(const DrawKey& key) {
+    glUniform4f(mu.tint, 1, 1, 1, 1);
+    glUniform4f(mu.patternTint, 1, 1, 1, 1);
+    glUniform1i(mu.pattern, static_cast<int>(key.pattern));
+    glUniform2f(mu.tiling, key.tilingX, key.tilingY);
+    glUniform1i(mu.worldTiling, key.isWorldTiling ? 1 : 0);
+    glUniform1i(mu.unlit, key.isUnlit ? 1 : 0);
+    glUniform1i(mu.hasTexture, key.texture != whiteTexture ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, key.texture);
+}
+
+// Appends `items` in drawOrder to the instance buffer as runs; with `canShare`, an item that draws
+// like the one before it joins that one's run instead of starting its own.
+void GlRenderer::Impl::AddRuns(const std::vector<DynamicItem>& items, bool canShare) {
+    const size_t firstRun = runs.size();
+    for (uint32_t i : drawOrder) {
+        const DynamicItem& item = items[i];
+        auto at = static_cast<GLsizei>(instances.size());
+        instances.push_back(item.instance);
+        if (canShare && runs.size() > firstRun && runs.back().key == item.key) ++runs.back().count;
+        else runs.push_back({item.key, at, 1, item.distance});
+    }
+}
+
+void GlRenderer::Impl::DrawRuns(size_t begin, size_t end) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (size_t i = begin; i < end; ++i) {
+        const DrawRun& run = runs[i];
+        const GpuMesh& g = *run.key.mesh;
+        ApplyLook(run.key);
+        glFrontFace(run.key.isMirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(g.vao);
+        PointAtInstances(run.first);
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, run.count);
+        ++stats.drawCalls;
+        ++stats.dynamicDraws;
+        stats.dynamicRenderers += run.count;
+        stats.triangles += g.indexCount / 3 * run.count;
+    }
+}
+
 // Binds the framebuffer of a camera that draws into a named picture, making or resizing it first.
 bool GlRenderer::Impl::BindTarget(const Camera& camera) {
     // The same size as the camera's pixelRect works from.
@@ -1057,11 +1171,12 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
     Frustum frustum(viewProjection);
     uint32_t mask = camera.cullingMask.value;
 
-    // Merged static geometry: already in world space.
+    // Merged static geometry: already in world space, so its model and normal matrices are the
+    // identity, given as the constant values of those attributes (their arrays are off in batches).
     const Matrix4x4 identity;
     const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    glUniformMatrix4fv(mu.model, 1, GL_FALSE, identity.m);
-    glUniformMatrix3fv(mu.normalMatrix, 1, GL_FALSE, identity3);
+    for (GLuint c = 0; c < 4; ++c) glVertexAttrib4fv(5 + c, identity.m + 4 * c);
+    for (GLuint c = 0; c < 3; ++c) glVertexAttrib3fv(9 + c, identity3 + 3 * c);
     // Near cells first: what they hide fails the depth test before it is shaded.
     batchOrder.clear();
     for (const Batch& b : batches) {
@@ -1087,7 +1202,9 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
         stats.triangles += b.indexCount / 3;
     }
 
-    // Everything else, one draw each: opaque first, then see-through ones from far to near.
+    // Everything else. Opaque renderers that share a mesh and a look are one instanced draw, nearest
+    // instances first and the draws from the nearest out, so what they hide fails the depth test
+    // early; then see-through ones from far to near, neighbours in that order sharing a draw.
     opaque.clear();
     transparent.clear();
     for (MeshRenderer* r : MeshRenderer::all()) {
@@ -1100,39 +1217,51 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
         Matrix4x4 model = LocalToWorldMatrix(r->transform());
         Aabb box = TransformBox(model, mesh.boundsMin(), mesh.boundsMax());
         if (!frustum.Touches(box)) continue;
+        const GpuMesh* g = Upload(mesh);
+        if (!g) continue;
+        const MaterialData& m = r->material();
         Vector3 c = (box.min + box.max) * 0.5f;
-        DynamicItem item{r, model, (c - eye).SqrMagnitude()};
-        (r->material().color.a < 1.0f ? transparent : opaque).push_back(item);
+        DynamicItem item;
+        item.key = {g, Texture(m.mainTexture), m.pattern, m.tiling.x, m.tiling.y, m.isWorldTiling, m.isUnlit, false};
+        item.distance = (c - eye).SqrMagnitude();
+        std::copy(std::begin(model.m), std::end(model.m), item.instance.model);
+        NormalMatrix(model, item.instance.normalMatrix, item.key.isMirrored);
+        CopyColor(item.instance.color, m.color);
+        CopyColor(item.instance.patternColor, m.patternColor);
+        (m.color.a < 1.0f ? transparent : opaque).push_back(item);
     }
-    std::sort(transparent.begin(), transparent.end(), [](const DynamicItem& a, const DynamicItem& b) { return a.distance > b.distance; });
-    // Meshes have no colour attributes: the constant white makes the tint uniforms the colour.
-    glVertexAttrib4f(3, 1, 1, 1, 1);
-    glVertexAttrib4f(4, 1, 1, 1, 1);
-    auto draw = [&](const DynamicItem& item) {
-        const GpuMesh* g = Upload(item.renderer->resolvedMesh());
-        if (!g) return;
-        float nm[9];
-        bool isMirrored = false;
-        NormalMatrix(item.model, nm, isMirrored);
-        glFrontFace(isMirrored ? GL_CCW : GL_CW);
-        glUniformMatrix4fv(mu.model, 1, GL_FALSE, item.model.m);
-        glUniformMatrix3fv(mu.normalMatrix, 1, GL_FALSE, nm);
-        ApplyMaterial(item.renderer->material());
-        glBindVertexArray(g->vao);
-        glDisableVertexAttribArray(3);
-        glDisableVertexAttribArray(4);
-        glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        ++stats.dynamicRenderers;
-        stats.triangles += g->indexCount / 3;
-    };
-    std::sort(opaque.begin(), opaque.end(), [](const DynamicItem& a, const DynamicItem& b) { return a.distance < b.distance; });
-    for (const DynamicItem& item : opaque) draw(item);
-    if (!transparent.empty()) {
+    instances.clear();
+    runs.clear();
+    drawOrder.resize(opaque.size());
+    std::iota(drawOrder.begin(), drawOrder.end(), 0u);
+    if (isInstancingOn) {
+        std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) {
+            const DynamicItem &p = opaque[a], &q = opaque[b];
+            return p.key < q.key || (p.key == q.key && p.distance < q.distance);
+        });
+    } else {
+        std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) { return opaque[a].distance < opaque[b].distance; });
+    }
+    AddRuns(opaque, isInstancingOn);
+    const size_t opaqueRuns = runs.size();
+    std::sort(runs.begin(), runs.end(), [](const DrawRun& a, const DrawRun& b) { return a.distance < b.distance; });
+    drawOrder.resize(transparent.size());
+    std::iota(drawOrder.begin(), drawOrder.end(), 0u);
+    std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) { return transparent[a].distance > transparent[b].distance; });
+    AddRuns(transparent, isInstancingOn);
+    if (!instances.empty()) {
+        // A fresh store each time, so the driver need not wait for the last camera's draws.
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
+    }
+    DrawRuns(0, opaqueRuns);
+    if (runs.size() > opaqueRuns) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const DynamicItem& item : transparent) draw(item);
+        DrawRuns(opaqueRuns, runs.size());
         glDepthMask(GL_TRUE);
     }
     glFrontFace(GL_CW);
@@ -1383,6 +1512,7 @@ void GlRenderer::Impl::DrawUi() {
 void GlRenderer::Impl::Render() {
     stats.drawCalls = 0;
     stats.dynamicRenderers = 0;
+    stats.dynamicDraws = 0;
     stats.triangles = 0;
     UpdateStatics();
     // Meshes built at run time that have been destroyed since they were uploaded.
@@ -1463,6 +1593,9 @@ void GlRenderer::SetDebugViewOn(bool on) {
     _impl->isDebugViewOn = on;
     DebugLines::SetEnabled(on);
 }
+
+bool GlRenderer::isInstancingOn() const { return _impl->isInstancingOn; }
+void GlRenderer::SetInstancingOn(bool on) { _impl->isInstancingOn = on; }
 
 const GlRenderer::Stats& GlRenderer::stats() const { return _impl->stats; }
 

@@ -3,7 +3,10 @@
 // Each frame: every enabled camera in increasing depth (sky or clear, static batches, other meshes,
 // see-through meshes back to front, particles, lines, and the debug lines for the main camera), then
 // the UI draw list over everything. Static renderers are merged per layer, look and 128 m cell of
-// the ground into a few large buffers, so a city costs a handful of draw calls.
+// the ground into a few large buffers, so a city costs a handful of draw calls. The other renderers
+// are instanced: those of one mesh and look (pattern, texture, tiling, lighting) are one draw call
+// whatever their colours and places, so a crowd of people built from primitives costs about as
+// many draws as it has kinds of part.
 //
 // Image sprites: "" is a plain rectangle; "circle", "ring" and "rounded" are built in; any other name
 // is an image under the assets folder ("sprites/NAME.png", or the name itself when it has an
@@ -23,7 +26,8 @@ public:
         int drawCalls = 0;
         int staticBatches = 0;       // merged buffers that exist
         int staticRebuilds = 0;      // times the merged buffers were rebuilt, since the start
-        int dynamicRenderers = 0;    // drawn one by one last frame
+        int dynamicRenderers = 0;    // drawn outside the merged buffers last frame
+        int dynamicDraws = 0;        // the draw calls they took
         int triangles = 0;
     };
 
@@ -39,6 +43,10 @@ public:
 
     bool isDebugViewOn() const;
     void SetDebugViewOn(bool on);
+    // On by default. Off, every renderer outside the merged buffers is a draw call of its own, as
+    // before instancing: to compare pictures and figures.
+    bool isInstancingOn() const;
+    void SetInstancingOn(bool on);
     const Stats& stats() const;
 
 private:
