@@ -55,8 +55,15 @@ char CityMap::CellAt(int column, int row) const {
     return column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)] : '\0';
 }
 
+int CityMap::columnCount() const {
+    size_t n = 0;
+    for (const auto& r : rows) n = std::max(n, r.size());
+    return static_cast<int>(n);
+}
+
+// From the rows themselves, so that other components can find cells before this one has built.
 Vector3 CityMap::CellCenter(int column, int row) const {
-    float x = (static_cast<float>(column) - static_cast<float>(_columns - 1) * 0.5f) * cellSize;
+    float x = (static_cast<float>(column) - static_cast<float>(columnCount() - 1) * 0.5f) * cellSize;
     float z = (static_cast<float>(rows.size() - 1) * 0.5f - static_cast<float>(row)) * cellSize;
     return transform().TransformPoint({x, 0, z});
 }

@@ -53,6 +53,7 @@ public:
     // Where a cell's centre lies in world space (on the ground, y = 0 locally).
     Vector3 CellCenter(int column, int row) const;
     char CellAt(int column, int row) const;
+    int columnCount() const;  // the longest row's length
 
 private:
     void BuildGround();

@@ -3,6 +3,7 @@
 #include "shell/AudioManager.h"
 #include "shell/ButtonShortcut.h"
 #include "shell/CityMap.h"
+#include "shell/CityRoutes.h"
 #include "shell/CutoutMaskUI.h"
 #include "shell/GameOptions.h"
 #include "shell/IndicatorAnim.h"
@@ -23,6 +24,7 @@ void RegisterShellTypes() {
     if (done) return;
     done = true;
     RegisterCityMapTypes();
+    RegisterCityRoutesTypes();
     RegisterAudioManagerTypes();
     RegisterNotificationManagerTypes();
     RegisterWarningPanelTypes();
