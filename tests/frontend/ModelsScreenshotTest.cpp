@@ -2,12 +2,8 @@
 // tests/frontend/assets/models with the shipped templates and clips under Xvfb, and the pictures must
 // show each held item where its pivot puts it, in its own colours, the people at their heights, and
 // the clips moving the bones they name.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,43 +12,18 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <stb_image.h>
+
+#include "support/GameRun.h"
+#include "support/Picture.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using sbtest::IsNear;
+using sbtest::Picture;
+using sbtest::Rgb;
+using sbtest::RunResult;
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
-
-class Picture {
-public:
-    explicit Picture(const std::string& path) {
-        int channels = 0;
-        _pixels = stbi_load(path.c_str(), &_width, &_height, &channels, 3);
-    }
-    ~Picture() { stbi_image_free(_pixels); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool isLoaded() const { return _pixels != nullptr; }
-    int width() const { return _width; }
-    int height() const { return _height; }
-    // x from the left, y from the top, as the PNG stores rows.
-    Rgb At(int x, int y) const {
-        const unsigned char* p = _pixels + (static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * 3;
-        return {p[0], p[1], p[2]};
-    }
-
-private:
-    unsigned char* _pixels = nullptr;
-    int _width = 0, _height = 0;
-};
-
-bool IsNear(Rgb c, Rgb want, int tolerance) {
-    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
-}
 
 // The viewer scenes lay their cameras out in a 3 x 3 grid; the pictures are 1920 x 1080, so each cell
 // is 640 x 360, counted row by row from the top left.
@@ -88,23 +59,6 @@ void ProjectFromEye(float x, float y, float z, int& px, int& py) {
     py = static_cast<int>(std::lround(kCellHeight - (y / (z * t) + 1) * 0.5f * kCellHeight));
 }
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-RunResult RunCommand(const std::string& command) {
-    RunResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int s = pclose(p);
-    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return r;
-}
-
 Json ReadJson(const fs::path& path) {
     std::ifstream in(path);
     return Json::parse(in);
@@ -112,38 +66,26 @@ Json ReadJson(const fs::path& path) {
 
 // The viewer's assets folder: the shipped templates, clips and project settings beside the viewer's
 // own scenes and controllers, so the scenes show the very files the game loads.
-class ModelsTest : public ::testing::Test {
+class ModelsTest : public sbtest::GameRunTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sb-models-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir / "assets");
         const fs::path shipped = fs::path(SB_SOURCE_DIR) / "assets", viewer = fs::path(SB_FRONTEND_FIXTURES) / "models";
         for (const char* name : {"templates", "animation"}) fs::create_directory_symlink(shipped / name, dir / "assets" / name);
         fs::create_symlink(shipped / "project.json", dir / "assets" / "project.json");
         for (const char* name : {"scenes", "viewer"}) fs::create_directory_symlink(viewer / name, dir / "assets" / name);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    std::string Game(const std::string& args) const {
-        // Mesa's and the X libraries' one-time allocations are not the game's leaks.
-        return "env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy " + std::string(SB_STREETBOUND_EXE) +
-               " --data-dir " + (dir / "data").string() + " --assets " + (dir / "assets").string() + " " + args;
-    }
+    std::string Game(const std::string& args) const { return "--assets " + (dir / "assets").string() + " " + args; }
     // A picture of a scene after `frames` frames of 0.01 s.
     fs::path Screenshot(const std::string& scene, int frames) {
         fs::path shot = dir / (scene + ".png");
-        RunResult run;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            // Two runs starting at once can pick the same free display number; the loser just tries again.
-            run = RunCommand("xvfb-run -a -s '-screen 0 1920x1080x24' " +
-                             Game("--scene " + scene + " --size 1920x1080 --dt 0.01 --frames " + std::to_string(frames) + " --screenshot " + shot.string()));
-            if (run.output.find("Xvfb failed to start") == std::string::npos && run.output.find("already active") == std::string::npos) break;
-        }
+        RunResult run = RunInWindow(
+            Game("--scene " + scene + " --size 1920x1080 --dt 0.01 --frames " + std::to_string(frames) + " --screenshot " + shot.string()),
+            {kWidth, kHeight});
         EXPECT_EQ(run.status, 0) << run.output;
         return shot;
     }
-    fs::path dir;
 };
 
 // The parts the eye is meant to find, and the colours the models are told apart by.
@@ -158,6 +100,7 @@ bool IsSkin(Rgb c) { return c.r > 120 && c.r > c.g + 20 && c.g > c.b && c.b > 40
 bool IsDarkSteel(Rgb c) { return c.r < 80 && c.g < 80 && c.b < 90; }
 
 TEST_F(ModelsTest, HeldItemsSitWhereTheirPivotPutsThemInTheirOwnColours) {
+    if (!sbtest::HasXvfb()) GTEST_SKIP() << sbtest::kNoXvfb;
     Picture pic(Screenshot("HeldItems", 80).string());
     ASSERT_TRUE(pic.isLoaded());
     ASSERT_EQ(pic.width(), kWidth);
@@ -236,6 +179,7 @@ void Extent(const Picture& pic, const Cell& cell, float x, int& top, int& bottom
 }
 
 TEST_F(ModelsTest, PeopleStandAtTheirHeightsAndTheClipsMoveTheirLimbs) {
+    if (!sbtest::HasXvfb()) GTEST_SKIP() << sbtest::kNoXvfb;
     Picture pic(Screenshot("People", 125).string());
     ASSERT_TRUE(pic.isLoaded());
     ASSERT_EQ(pic.width(), kWidth);
@@ -334,7 +278,7 @@ TEST_F(ModelsTest, HeldModelsKeepTheStructureTheItemCodeUses) {
 // bones: a renamed part leaves a bone unanimated, which the animator reports when it binds.
 TEST_F(ModelsTest, EveryClipFindsTheBonesItNames) {
     for (const char* scene : {"HeldItems", "People"}) {
-        RunResult run = RunCommand(Game("--headless --scene " + std::string(scene) + " --frames 2"));
+        RunResult run = Run(Game("--headless --scene " + std::string(scene) + " --frames 2"));
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output.find("not found under the animated object"), std::string::npos) << scene << ":\n" << run.output;
     }

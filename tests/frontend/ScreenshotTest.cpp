@@ -1,10 +1,6 @@
 // The window as a player sees it: streetbound draws a fixture scene under Xvfb (Mesa's software
 // OpenGL) and saves a screenshot, and the pixels must show each thing at its place and colour.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,82 +8,21 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
+#include "support/GameRun.h"
+#include "support/Picture.h"
 
 namespace fs = std::filesystem;
+using sbtest::IsNear;
+using sbtest::Picture;
+using sbtest::Rgb;
+using sbtest::RunResult;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-class Picture {
-public:
-    explicit Picture(const std::string& path) {
-        int channels = 0;
-        _pixels = stbi_load(path.c_str(), &_width, &_height, &channels, 3);
-    }
-    ~Picture() { stbi_image_free(_pixels); }
-    bool isLoaded() const { return _pixels != nullptr; }
-    int width() const { return _width; }
-    int height() const { return _height; }
-    // x from the left, y from the top, as the PNG stores rows.
-    Rgb At(int x, int y) const {
-        const unsigned char* p = _pixels + (static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * 3;
-        return {p[0], p[1], p[2]};
-    }
-
-private:
-    unsigned char* _pixels = nullptr;
-    int _width = 0, _height = 0;
-};
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-RunResult RunCommand(const std::string& command) {
-    RunResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int s = pclose(p);
-    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return r;
-}
-
-// Runs a command under its own Xvfb. Two runs starting at once can pick the same free display
-// number; the loser just tries again.
-RunResult RunWithDisplay(const std::string& command) {
-    RunResult run;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        run = RunCommand("xvfb-run -a -s '-screen 0 1024x768x24' " + command);
-        if (run.output.find("Xvfb failed to start") == std::string::npos && run.output.find("already active") == std::string::npos) break;
-    }
-    return run;
-}
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public sbtest::WindowRunTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("sb-window-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    // The game's own options, with saved settings kept in the test's folder.
-    std::string Game(const std::string& args) const {
-        // Mesa's and the X libraries' one-time allocations are not the game's leaks.
-        return "env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy " + std::string(SB_STREETBOUND_EXE) + " --data-dir " +
-               (dir / "data").string() + " --assets " + SB_FRONTEND_FIXTURES + " " + args;
-    }
-    fs::path dir;
+    // The game's own options on the fixture scene's assets.
+    static std::string Game(const std::string& args) { return "--assets " SB_FRONTEND_FIXTURES " " + args; }
 };
 
 // Where the fixture's camera (at (0, 2, -10), looking along +Z, 60 degrees of vertical view) puts a
@@ -101,13 +36,9 @@ void Project(float x, float y, float z, int& px, int& py) {
     py = static_cast<int>(std::lround(height - (ny + 1) * 0.5f * height));
 }
 
-bool IsNear(Rgb c, Rgb want, int tolerance) {
-    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
-}
-
 TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong) {
     fs::path shot = dir / "shot.png";
-    RunResult run = RunWithDisplay(Game("--size 640x360 --frames 3 --screenshot " + shot.string()));
+    RunResult run = RunInWindow(Game("--size 640x360 --frames 3 --screenshot " + shot.string()));
     ASSERT_EQ(run.status, 0) << run.output;
     Picture pic(shot.string());
     ASSERT_TRUE(pic.isLoaded());
@@ -204,12 +135,12 @@ TEST_F(WindowTest, ScreenshotShowsTheSceneTheSecondCameraAndTheUiWhereTheyBelong
 }
 
 TEST_F(WindowTest, AScreenshotNeedsAFrameCount) {
-    RunResult run = RunCommand("xvfb-run -a " + Game("--screenshot " + (dir / "never.png").string()));
+    RunResult run = RunInWindow(Game("--screenshot " + (dir / "never.png").string()));
     EXPECT_EQ(run.status, 64);
     EXPECT_NE(run.output.find("--frames"), std::string::npos) << run.output;
 
     std::ofstream(dir / "empty.json") << R"({"events": []})";
-    run = RunCommand("xvfb-run -a " + Game("--script " + (dir / "empty.json").string() + " --screenshot " + (dir / "never.png").string()));
+    run = RunInWindow(Game("--script " + (dir / "empty.json").string() + " --screenshot " + (dir / "never.png").string()));
     EXPECT_EQ(run.status, 64) << "a script that ends before its first frame has no frame to save";
     EXPECT_NE(run.output.find("--frames"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(dir / "never.png"));
@@ -218,7 +149,7 @@ TEST_F(WindowTest, AScreenshotNeedsAFrameCount) {
 // With a script and no --frames the picture is of the script's last frame, and the run ends there.
 TEST_F(WindowTest, AScriptedScreenshotIsOfTheScriptsLastFrame) {
     auto shoot = [&](const std::string& name, const std::string& args) {
-        RunResult run = RunWithDisplay(Game("--size 640x360 " + args + " --screenshot " + (dir / name).string()));
+        RunResult run = RunInWindow(Game("--size 640x360 " + args + " --screenshot " + (dir / name).string()));
         EXPECT_EQ(run.status, 0) << run.output;
         return std::make_unique<Picture>((dir / name).string());
     };
@@ -237,13 +168,13 @@ TEST_F(WindowTest, AScriptedScreenshotIsOfTheScriptsLastFrame) {
 }
 
 TEST_F(WindowTest, WithoutADisplayAScreenshotFailsAndAPlainRunGoesHeadless) {
-    std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
-    RunResult shot = RunCommand(noDisplay + Game("--frames 2 --screenshot " + (dir / "none.png").string()));
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11";
+    RunResult shot = Run(Game("--frames 2 --screenshot " + (dir / "none.png").string()), noDisplay);
     EXPECT_NE(shot.status, 0);
     EXPECT_NE(shot.output.find("no display"), std::string::npos) << shot.output;
     EXPECT_FALSE(fs::exists(dir / "none.png"));
 
-    RunResult plain = RunCommand(noDisplay + Game("--frames 2"));
+    RunResult plain = Run(Game("--frames 2"), noDisplay);
     EXPECT_EQ(plain.status, 0) << plain.output;
     EXPECT_NE(plain.output.find("headless"), std::string::npos) << plain.output;
 }
@@ -253,10 +184,7 @@ TEST_F(WindowTest, WithoutADisplayAScreenshotFailsAndAPlainRunGoesHeadless) {
 // The game scene as the player first sees it: the street ahead, the joystick, the crosshair.
 TEST_F(WindowTest, TheGameSceneShowsTheCityAndTheOnScreenControls) {
     fs::path shot = dir / "game.png";
-    std::string cmd = "env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' " +
-                      std::string(SB_STREETBOUND_EXE) + " --data-dir " + (dir / "data").string() + " --assets " + SB_SOURCE_DIR +
-                      "/assets --scene GameScene --frames 10 --screenshot " + shot.string();
-    RunResult r = RunCommand(cmd);
+    RunResult r = RunInWindow("--assets " SB_SOURCE_DIR "/assets --scene GameScene --frames 10 --screenshot " + shot.string(), {1280, 720});
     ASSERT_EQ(r.status, 0) << r.output;
     Picture pic(shot.string());
     ASSERT_TRUE(pic.isLoaded());
@@ -291,9 +219,8 @@ TEST_F(WindowTest, TheRoundButtonsReadOnTheSkyAndOnThePavement) {
         std::ofstream(dir / "look.json") << "{\"frames\": 20, \"events\": [{\"frame\": 2, \"mouseMove\": [0, " << pitch
                                          << "]}, {\"frame\": 3, \"mouseMove\": [0, " << pitch << "]}, {\"frame\": 4, \"mouseMove\": [0, " << pitch << "]}]}";
         fs::path shot = dir / (std::string(view) + ".png");
-        RunResult r = RunWithDisplay("env ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy " + std::string(SB_STREETBOUND_EXE) +
-                                     " --data-dir " + (dir / "data").string() + " --assets " + SB_SOURCE_DIR + "/assets --scene GameScene --script " +
-                                     (dir / "look.json").string() + " --trace " + (dir / "trace.jsonl").string() + " --screenshot " + shot.string());
+        RunResult r = RunInWindow("--assets " SB_SOURCE_DIR "/assets --scene GameScene --script " + (dir / "look.json").string() + " --trace " +
+                                  (dir / "trace.jsonl").string() + " --screenshot " + shot.string());
         ASSERT_EQ(r.status, 0) << r.output;
         Picture pic(shot.string());
         ASSERT_TRUE(pic.isLoaded());

@@ -3,40 +3,23 @@
 // folder, another home): a headless run, and the asset check of the installed assets. The package
 // names the libraries and the font the game needs, and its desktop entry and software-centre
 // metadata pass their validators. Without cpack the build is installed with cmake --install instead.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/GameRun.h"
+
 namespace fs = std::filesystem;
+using sbtest::HasCommand;
+using sbtest::Quoted;
+using sbtest::RunCommand;
+using Result = sbtest::RunResult;
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string output;  // standard output and error
-};
-
-Result Shell(const std::string& command) {
-    Result r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int s = pclose(p);
-    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return r;
-}
-
-bool Has(const char* tool) { return Shell(std::string("command -v ") + tool).status == 0; }
-
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class Installed : public ::testing::Test {
 protected:
@@ -45,17 +28,17 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "pkg");
         fs::create_directories(root / "elsewhere");
-        isPackaged = Has("cpack") && Has("dpkg-deb") && Has("dpkg-shlibdeps");
+        isPackaged = HasCommand("cpack") && HasCommand("dpkg-deb") && HasCommand("dpkg-shlibdeps");
         if (isPackaged) {
-            Result made = Shell("cpack --config " SB_BUILD_DIR "/CPackConfig.cmake -G DEB -B " + Quoted(root / "pkg"));
+            Result made = RunCommand("cpack --config " SB_BUILD_DIR "/CPackConfig.cmake -G DEB -B " + Quoted(root / "pkg"));
             ASSERT_EQ(made.status, 0) << made.output;
             for (const auto& e : fs::directory_iterator(root / "pkg"))
                 if (e.path().extension() == ".deb") deb = e.path();
             ASSERT_FALSE(deb.empty()) << made.output;
-            Result unpacked = Shell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root / "fs"));
+            Result unpacked = RunCommand("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root / "fs"));
             ASSERT_EQ(unpacked.status, 0) << unpacked.output;
         } else {
-            Result installed = Shell("DESTDIR=" + Quoted(root / "fs") + " cmake --install " SB_BUILD_DIR " --prefix /usr");
+            Result installed = RunCommand("DESTDIR=" + Quoted(root / "fs") + " cmake --install " SB_BUILD_DIR " --prefix /usr");
             ASSERT_EQ(installed.status, 0) << installed.output;
         }
     }
@@ -63,8 +46,8 @@ protected:
 
     // The installed executable, run from a folder of its own with a home of its own.
     static Result Game(const std::string& args) {
-        return Shell("cd " + Quoted(root / "elsewhere") + " && env -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME=" +
-                   Quoted(root / "home") + " " + Quoted(root / "fs/usr/bin/streetbound") + " " + args);
+        return RunCommand("cd " + Quoted(root / "elsewhere") + " && env -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME=" +
+                          Quoted(root / "home") + " " + Quoted(root / "fs/usr/bin/streetbound") + " " + args);
     }
 
     static inline fs::path root, deb;
@@ -87,7 +70,7 @@ TEST_F(Installed, TheGameRunsFromAnywhereWithItsOwnAssets) {
 
 TEST_F(Installed, ThePackageNamesWhatTheGameNeeds) {
     if (!isPackaged) GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps is missing (tools/setup installs dpkg-dev); installed with cmake --install";
-    Result depends = Shell("dpkg-deb -f " + Quoted(deb) + " Depends");
+    Result depends = RunCommand("dpkg-deb -f " + Quoted(deb) + " Depends");
     ASSERT_EQ(depends.status, 0) << depends.output;
     for (const char* package : {"libsdl2-2.0-0", "libepoxy0", "libbullet", "librecast1", "libsqlite3-0", "fonts-dejavu-core", "libgl1"})
         EXPECT_NE(depends.output.find(package), std::string::npos) << package << " in " << depends.output;
@@ -111,11 +94,11 @@ TEST_F(Installed, TheDesktopEntryAndTheMetadataPassTheirValidators) {
     };
     int checked = 0;
     for (const Check& c : checks) {
-        if (!Has(c.tool)) {
+        if (!HasCommand(c.tool)) {
             std::printf("%s is not installed (tools/setup installs %s): not checked\n", c.tool, c.package);
             continue;
         }
-        Result r = Shell(std::string(c.command) + " " + Quoted(root / "fs" / c.file));
+        Result r = RunCommand(std::string(c.command) + " " + Quoted(root / "fs" / c.file));
         EXPECT_EQ(r.status, 0) << c.file << ":\n" << r.output;
         ++checked;
     }

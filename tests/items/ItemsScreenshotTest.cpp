@@ -1,81 +1,33 @@
 // The held items as a player sees them: the game scene in a window under Xvfb, a script that draws a
 // weapon and aims it, and the screenshot's pixels. Aimed, the rifle's front sight sits on the view's
 // centre; through the sniper's scope the world shows in a round lens with black either side.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
+#include "support/GameRun.h"
+#include "support/Picture.h"
 
-namespace fs = std::filesystem;
+using sbtest::Picture;
+using sbtest::Rgb;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-class Picture {
-public:
-    explicit Picture(const std::string& path) {
-        int channels = 0;
-        _pixels = stbi_load(path.c_str(), &_width, &_height, &channels, 3);
-    }
-    ~Picture() { stbi_image_free(_pixels); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool isLoaded() const { return _pixels != nullptr; }
-    int width() const { return _width; }
-    int height() const { return _height; }
-    // x from the left, y from the top, as the PNG stores rows.
-    Rgb At(int x, int y) const {
-        const unsigned char* p = _pixels + (static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * 3;
-        return {p[0], p[1], p[2]};
-    }
-
-private:
-    unsigned char* _pixels = nullptr;
-    int _width = 0, _height = 0;
-};
-
-class HeldItemsOnScreen : public ::testing::Test {
+class HeldItemsOnScreen : public sbtest::WindowRunTest {
 protected:
-    void SetUp() override {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-        dir = fs::temp_directory_path() / ("sb-items-shot-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
-    }
-
     // Plays the script in the game scene's window and returns the path of its last frame's picture.
     std::string Shoot(const std::string& events, int frames) {
         const std::string script = (dir / "script.json").string(), png = (dir / "shot.png").string();
         std::ofstream(script) << R"({"frames": )" << frames << R"(, "events": [)" << events << "]}";
-        const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(SB_STREETBOUND_EXE) + " --data-dir " +
-                                    (dir / "data").string() + " --assets " SB_SOURCE_DIR "/assets --size 1280x720 --script " + script +
-                                    " --trace /dev/null --screenshot " + png + " 2>&1";
-        std::string output;
-        FILE* p = popen(command.c_str(), "r");
-        char buf[4096];
-        for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-        const int status = p ? pclose(p) : -1;
-        if (output.find("without a window") != std::string::npos) skipped = true;
-        EXPECT_TRUE(skipped || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << output;
+        const sbtest::RunResult run = RunInWindow("--assets " SB_SOURCE_DIR "/assets --size 1280x720 --script " + script +
+                                                      " --trace /dev/null --screenshot " + png,
+                                                  {1280, 720});
+        if (run.output.find("without a window") != std::string::npos) skipped = true;
+        EXPECT_TRUE(skipped || run.status == 0) << run.output;
         return png;
     }
 
-    fs::path dir;
     bool skipped = false;
 };
 

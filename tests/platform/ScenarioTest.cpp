@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "EngineFixture.h"
-#include "RunStreetbound.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "demo/Spinner.h"
+#include "support/GameRun.h"
 
 using namespace sb;
 using sbtest::RunStreetbound;

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "EngineFixture.h"
-#include "RunStreetbound.h"
 #include "demo/Spinner.h"
 #include "demo/Wanderer.h"
 #include "platform/UI.h"
+#include "support/GameRun.h"
 
 using namespace sb;
 using sbtest::RunStreetbound;

@@ -2,8 +2,6 @@
 // controller: the left stick walks, the right stick turns, A jumps, the triggers fire and aim;
 // unplugged while the stick is pushed, the player stops and nothing stays held; plugged in again,
 // it works again. (Driving with a controller is tested once the cars exist.)
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,11 +9,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "LoopFixture.h"
 #include "app/CommandLine.h"
 #include "frontend/Window.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "player/InputManager.h"
+#include "support/GameRun.h"
 
 namespace fs = std::filesystem;
 using namespace sb;
@@ -92,9 +92,9 @@ float Flat(Vector3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
 }  // namespace
 
-TEST(Gamepad, PluggedInDuringPlayItWalksTurnsJumpsFiresAndAimsAndUnpluggedItLetsGo) {
-    fs::path dir = fs::temp_directory_path() / ("sb-gamepad-" + std::to_string(::getpid()));
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+using Gamepad = sbtest::ScratchFolderTest;
+
+TEST_F(Gamepad, PluggedInDuringPlayItWalksTurnsJumpsFiresAndAimsAndUnpluggedItLetsGo) {
     gPad.at = {
         {10, [] { gPad.Plug(); }},
         {12, [] { gPad.Axis(SDL_CONTROLLER_AXIS_LEFTY, -kFull); }},  // up is negative on a stick
@@ -119,10 +119,7 @@ TEST(Gamepad, PluggedInDuringPlayItWalksTurnsJumpsFiresAndAimsAndUnpluggedItLets
     c.frames = 190;
     c.width = 480;
     c.height = 270;
-    gPad.isActive = true;
-    int status = RunWindow(c);
-    gPad.isActive = false;
-    fs::remove_all(dir);
+    int status = sbtest::RunWindowWith(gPad, c);
     ASSERT_EQ(status, 0);
     auto& s = gPad.seen;
     ASSERT_EQ(s.size(), 190u);

@@ -1,16 +1,14 @@
 // The window as a desktop game's: losing the focus pauses the game (still drawn, no game time
 // passing) and getting it back resumes it; the window's size and full-screen state are remembered
 // between runs, and a malformed remembered value falls back to the default with a warning.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "LoopFixture.h"
 #include "app/CommandLine.h"
 #include "frontend/Window.h"
 #include "frontend/WindowMemory.h"
@@ -18,9 +16,13 @@
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
+#include "support/GameRun.h"
 
 namespace fs = std::filesystem;
 using namespace sb;
+using sbtest::PushKey;
+using sbtest::PushQuit;
+using sbtest::PushWindowEvent;
 
 namespace {
 
@@ -60,67 +62,36 @@ private:
 DesktopPlayer gDesktop;
 WindowEventSinkRegistration gRegistration(gDesktop);
 
-void Push(Uint8 windowEvent) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = windowEvent;
-    SDL_PushEvent(&e);
-}
-
-void PushKey(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
-
-void PushQuit() {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
-}
-
 bool IsFullscreen(Uint32 flags) { return (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP; }
 
-class WindowDesktopTest : public ::testing::Test {
+class WindowDesktopTest : public sbtest::ScratchFolderTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sb-desktop-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir / "assets/scenes");
-        std::ofstream(dir / "assets/project.json") << R"({"kind": "project", "startScene": "Desk"})";
-        std::ofstream(dir / "assets/scenes/Desk.json") << R"({"kind": "scene", "objects": [
+        sbtest::WriteOneSceneAssets(dir / "assets", "Desk", R"([
             {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera", "clearFlags": "SolidColor"}]},
-            {"name": "Probe", "components": [{"type": "FocusProbe"}]}]})";
+            {"name": "Probe", "components": [{"type": "FocusProbe"}]}])");
         Registry::Get().Component<FocusProbe>("FocusProbe");
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         FocusProbe::pauses.clear();
         gDesktop.gameTime.clear();
         gDesktop.flags.clear();
         gDesktop.size.clear();
     }
-    void TearDown() override { fs::remove_all(dir); }
     // A run as a player starts the game: no size on the command line. frames < 0: until it quits.
     int Run(int frames) {
         CommandLine c;
         c.assetsDir = (dir / "assets").string();
         c.dataDir = (dir / "data").string();
         c.frames = frames;
-        gDesktop.isActive = true;
-        int status = RunWindow(c);
-        gDesktop.isActive = false;
-        return status;
+        return sbtest::RunWindowWith(gDesktop, c);
     }
-
-    fs::path dir;
 };
 
 }  // namespace
 
 TEST_F(WindowDesktopTest, LosingTheFocusPausesTheGameAndGettingItBackResumes) {
     gDesktop.at = {
-        {5, [](SDL_Window*) { Push(SDL_WINDOWEVENT_FOCUS_LOST); }},
-        {10, [](SDL_Window*) { Push(SDL_WINDOWEVENT_FOCUS_GAINED); }},
+        {5, [](SDL_Window*) { PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); }},
+        {10, [](SDL_Window*) { PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }},
         {14, [](SDL_Window*) { PushQuit(); }},
     };
     ASSERT_EQ(Run(-1), 0);  // played in real time, as a player plays

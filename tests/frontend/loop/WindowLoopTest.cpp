@@ -1,25 +1,26 @@
 // The window's frame loop in this process, under Xvfb: minimising pauses the game and restoring
 // resumes it, F3 turns the debug view on, F12 saves a screenshot. The test drives the loop through a
 // window event sink, as the input and audio parts of the window do.
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
+#include "LoopFixture.h"
 #include "app/CommandLine.h"
 #include "frontend/Window.h"
 #include "platform/Presentation.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
+#include "support/GameRun.h"
+#include "support/Picture.h"
 
 namespace fs = std::filesystem;
 using namespace sb;
+using sbtest::PushKey;
+using sbtest::PushWindowEvent;
 
 namespace {
 
@@ -31,20 +32,6 @@ public:
     void Update() override { ++updates; }
     void OnApplicationPause(bool paused) override { pauses.emplace_back(paused, Time::FrameCount()); }
 };
-
-void PushWindowEvent(Uint8 what) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    SDL_PushEvent(&e);
-}
-
-void PushKey(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
 
 // What a player does: minimise after frame 3 and come back a moment later, then press F3 and F12.
 // Only in this file's test: the other window runs of the program register players of their own.
@@ -78,16 +65,14 @@ private:
 Player gPlayer;
 WindowEventSinkRegistration gRegistration(gPlayer);
 
-TEST(WindowLoop, MinimisingPausesRestoringResumesAndTheKeysWork) {
-    fs::path dir = fs::temp_directory_path() / ("sb-loop-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "assets/scenes");
-    std::ofstream(dir / "assets/project.json") << R"({"kind": "project", "startScene": "Loop"})";
-    std::ofstream(dir / "assets/scenes/Loop.json") << R"({"kind": "scene", "objects": [
+using WindowLoop = sbtest::ScratchFolderTest;
+
+TEST_F(WindowLoop, MinimisingPausesRestoringResumesAndTheKeysWork) {
+    sbtest::WriteOneSceneAssets(dir / "assets", "Loop", R"([
         {"name": "Camera", "tag": "MainCamera", "components": [
             {"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0.2, 0.4, 0.8]}]},
-        {"name": "Probe", "components": [{"type": "PauseProbe"}]}]})";
+        {"name": "Probe", "components": [{"type": "PauseProbe"}]}])");
     Registry::Get().Component<PauseProbe>("PauseProbe");
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     fs::path before = fs::current_path();
     fs::current_path(dir);  // where F12 saves
 
@@ -98,9 +83,7 @@ TEST(WindowLoop, MinimisingPausesRestoringResumesAndTheKeysWork) {
     c.width = 320;
     c.height = 200;
     auto started = std::chrono::steady_clock::now();
-    gPlayer.isActive = true;
-    int status = RunWindow(c);
-    gPlayer.isActive = false;
+    int status = sbtest::RunWindowWith(gPlayer, c);
     auto took = std::chrono::steady_clock::now() - started;
     fs::current_path(before);
     ASSERT_EQ(status, 0);
@@ -119,17 +102,14 @@ TEST(WindowLoop, MinimisingPausesRestoringResumesAndTheKeysWork) {
         std::string name = e.path().filename().string();
         if (name.rfind("streetbound-", 0) != 0 || e.path().extension() != ".png") continue;
         ++shots;
-        int w = 0, h = 0, n = 0;
-        unsigned char* px = stbi_load(e.path().string().c_str(), &w, &h, &n, 3);
-        ASSERT_NE(px, nullptr);
-        EXPECT_EQ(w, 320);
-        EXPECT_EQ(h, 200);
-        EXPECT_NEAR(px[0], 51, 2) << "the camera's background";
-        EXPECT_NEAR(px[2], 204, 2);
-        stbi_image_free(px);
+        const sbtest::Picture shot(e.path().string());
+        ASSERT_TRUE(shot.isLoaded());
+        EXPECT_EQ(shot.width(), 320);
+        EXPECT_EQ(shot.height(), 200);
+        EXPECT_NEAR(shot.At(0, 0).r, 51, 2) << "the camera's background";
+        EXPECT_NEAR(shot.At(0, 0).b, 204, 2);
     }
     EXPECT_EQ(shots, 1) << "F12";
-    fs::remove_all(dir);
 }
 
 }  // namespace
