@@ -17,8 +17,8 @@ void Baseball::Hit() {
         if (AudioManager* audio = AudioManager::I)
             audio->PlayAudio(AudioType::EnemyReaction, Random::Range(0, kReactionVariants), hitBox->IsPedestrianWoman());
     hitBox->TakeDamage();
-    if (hitBox->IsPedestrian() && hitBox->IsPedestrianDead())
-        if (const GameObject* player = GameObject::FindWithTag("Player")) hitBox->PushStruckBody(player->transform().position());
+    // From the bat, which the player holds, as the slap throws from the hand.
+    if (hitBox->IsPedestrian() && hitBox->IsPedestrianDead()) hitBox->PushStruckBody(t.position());
 }
 
 }  // namespace sb

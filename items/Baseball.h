@@ -2,7 +2,7 @@
 // clip's "Hit" event, the moment the bat connects: a ray from the bat along its forward, at most
 // kReach long, against every layer. A person's hit box it finds takes one point of damage; a
 // pedestrian who was neither fleeing nor dead cries out first, and one the hit kills is thrown a little
-// way from the player.
+// way from the bat (the player's hands).
 #pragma once
 
 #include "platform/Physics.h"

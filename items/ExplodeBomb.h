@@ -5,6 +5,11 @@
 //
 // The trigger is the first SphereCollider marked as one on the bomb or below it, authored disabled;
 // its authored radius is where the growth starts.
+//
+// A small bomb is fast for its size, and the physics' continuous collision does not guard a body
+// (whose shape is always a compound) against passing through a thin wall within one step. So before
+// each physics step the bomb sweeps its own sphere along the step's travel and, if that meets
+// something, bursts at the point of contact.
 #pragma once
 
 #include "platform/Physics.h"
@@ -21,6 +26,7 @@ public:
     bool explode = false;      // the burst has started
 
     void Awake() override;
+    void FixedUpdate() override;
     void Update() override;
     void OnCollisionEnter(const Collision& collision) override;
     void OnTriggerEnter(Collider& other) override;
@@ -31,6 +37,8 @@ private:
     void Burst();
 
     Ref<SphereCollider> _danceZone;
+    Ref<Rigidbody> _body;
+    Ref<SphereCollider> _ball;  // the solid sphere that meets the world
 };
 
 }  // namespace sb

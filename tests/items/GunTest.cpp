@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ItemsFixture.h"
+#include "app/Run.h"
 #include "items/TrailFaide.h"
 
 using namespace sb;
@@ -182,6 +183,24 @@ TEST_F(GunWorld, HeldFireShootsAtTheRateAndReusesThePooledTrailsInTurn) {
     EXPECT_NEAR(Vector3::Distance(end, managerObject->transform().position()), Gun::kTrailLength, 1e-3f);
 }
 
+TEST_F(GunWorld, AShotFlashesAtTheMuzzleStreaksFromItAndDropsACase) {
+    rifle->shellSFX = Load<AudioClip>("sounds/RifleCasing.json");
+    Draw();
+    GameObject* muzzle = GameObject::Create("Muzzle", &g.animator->transform());
+    muzzle->transform().SetLocalPosition({0, 0.1f, 0.7f});
+    ParticleSystem* flash = muzzle->AddComponent<ParticleSystem>();
+    flash->isAutoPlay = false;
+    g.gun->MuzzleFlash = flash;
+    hub->FireInputDown();
+    Frames(1);
+    hub->FireInputUp();
+    EXPECT_TRUE(flash->isPlaying());
+    const LineRenderer& trail = *g.gun->lineRenderers[0];
+    EXPECT_LT(Vector3::Distance(trail.GetPosition(0), muzzle->transform().position()), 1e-4f) << "from the barrel's end, not the grip";
+    auto& sounds = sound->oneShots();
+    EXPECT_TRUE(std::any_of(sounds.begin(), sounds.end(), [&](auto& v) { return v.isActive && v.clip.Get() == rifle->shellSFX.Get(); }));
+}
+
 TEST_F(GunWorld, NoShotWhileRunningOrSwitchingButTheFireTimerStillRunsDown) {
     Draw();
     struct Row {
@@ -231,6 +250,57 @@ TEST_F(GunWorld, AShotDamagesWhatTheProbeLastSawEvenWhenTheRayNowFindsNothing) {
     hub->FireInputUp();
     EXPECT_EQ(target->damageCalls, 2);
     EXPECT_EQ(target->hitBoxHits, 2);
+}
+
+TEST_F(GunWorld, TheScenesShotStopsAtGroundBuildingsCarsPropsAndPeopleAndPassesTheRest) {
+    // The crosshair's ray as the game scene authors it.
+    RegisterAllTypes();
+    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<LoadIssue> issues;
+    ASSERT_TRUE(engine->assets().BuildScene("GameScene", roots, issues)) << (issues.empty() ? "" : issues[0].ToString());
+    GameObject* mainCamera = nullptr;
+    for (auto& r : roots)
+        if (r->name == "CameraRig") mainCamera = r->transform().Find("Headbob/Main Camera")->gameObject();
+    ASSERT_TRUE(mainCamera);
+    probe->raycastIgnoredLayers = mainCamera->GetComponent<CameraRayCast>()->raycastIgnoredLayers;
+    probe->rayRange = mainCamera->GetComponent<CameraRayCast>()->rayRange;
+    roots.clear();
+
+    GameObject* backstop = GameObject::Create("Backstop");
+    backstop->transform().SetPosition({0, 0, 20});
+    backstop->AddComponent<BoxCollider>()->size = {10, 10, 1};
+    GameObject* thing = GameObject::Create("Thing");
+    thing->transform().SetPosition({0, 0, 5});
+    BoxCollider* box = thing->AddComponent<BoxCollider>();
+    Target* person = thing->AddComponent<Target>();  // what a person's hit box is
+    Draw();
+    struct Row {
+        const char* layer;
+        bool isTrigger;
+        bool blocks;
+    };
+    const Row rows[] = {
+        {"Default", false, true},   {"Ground", false, true},    {"Building", false, true},  {"Car", false, true},
+        {"Prop", false, true},      {"Climbable", false, true}, {"Ragdoll", false, true},   // a person's body
+        {"Default", true, false},   // any trigger volume
+        {"Trigger", false, false},  {"Player", false, false},   {"Ignore Raycast", false, false},
+        {"FPS Arms", false, false},
+    };
+    for (const Row& r : rows) {
+        thing->layer = Layers::NameToLayer(r.layer);
+        box->isTrigger = r.isTrigger;
+        box->SetEnabled(false);  // rebuilt with its new layer and kind
+        box->SetEnabled(true);
+        const int hits = person->hitBoxHits;
+        Frames(2);
+        EXPECT_EQ(probe->hit.collider.Get() == box, r.blocks) << r.layer << (r.isTrigger ? " trigger" : "");
+        EXPECT_NEAR(probe->hit.point.z, r.blocks ? 4.5f : 19.5f, 0.01f) << r.layer;
+        hub->FireInputDown();
+        Frames(1);
+        hub->FireInputUp();
+        EXPECT_EQ(person->hitBoxHits - hits, r.blocks ? 1 : 0) << r.layer << ": one point a shot, only on what the ray met";
+        Frames(10);
+    }
 }
 
 TEST_F(GunWorld, AnAutomaticWeaponFiresByItselfAtItsRateWhileADamageableTargetIsInView) {
