@@ -13,6 +13,7 @@
 #include "player/PlayerTypes.h"
 #include "items/ItemsTypes.h"
 #include "shell/ShellTypes.h"
+#include "economy/EconomyTypes.h"
 #include "platform/Scenario.h"
 
 #ifndef SB_INSTALL_ASSETS
@@ -30,6 +31,7 @@ void RegisterAllTypes() {
     RegisterPlayerTypes();
     RegisterItemsTypes();
     RegisterShellTypes();
+    RegisterEconomyTypes();
 }
 
 std::string InstalledAssetsDir() {

@@ -11,9 +11,11 @@
 #include "player/Crouching.h"
 #include "player/DefaultMovement.h"
 #include "player/Gravity.h"
+#include "player/HealthManager.h"
 #include "player/InputManager.h"
 #include "player/Jumping.h"
 #include "player/PlayerHooks.h"
+#include "player/PlayerRespawn.h"
 #include "player/PlayerState.h"
 #include "player/SlopeSliding.h"
 #include "player/Sliding.h"
@@ -52,6 +54,8 @@ int PlayerController::ClaimVelocitySlot() {
 
 void PlayerController::Awake() {
     I = this;
+    healthManager = GetComponent<HealthManager>();
+    playerRespawn = GetComponent<PlayerRespawn>();
     playerState = GetComponent<PlayerState>();
     collisions = GetComponent<Collisions>();
     defaultMovement = GetComponent<DefaultMovement>();
@@ -63,6 +67,9 @@ void PlayerController::Awake() {
     characterController = GetComponent<CharacterController>();
     inputManager = InputManager::Find();
     if (CharacterController* cc = characterController.Get()) CCInitialHeight = cc->height;
+    // One death, one path: the health manager's death raises the player's.
+    if (HealthManager* health = healthManager.Get())
+        _subscriptions.Add(health, health->OnDeath, [this] { OnDeath.Invoke(); });
 }
 
 void PlayerController::Start() {
@@ -290,6 +297,8 @@ void PlayerController::OnTriggerExit(Collider& other) {
 void RegisterPlayerControllerTypes() {
     Registry::Get()
         .Component<PlayerController>("PlayerController")
+        .Field("healthManager", &PlayerController::healthManager)
+        .Field("playerRespawn", &PlayerController::playerRespawn)
         .Field("playerState", &PlayerController::playerState)
         .Field("collisions", &PlayerController::collisions)
         .Field("defaultMovement", &PlayerController::defaultMovement)

@@ -11,6 +11,7 @@
 #include "platform/Math.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
+#include "player/PlayerEvents.h"
 
 namespace sb {
 
@@ -22,8 +23,10 @@ class Collisions;
 class Crouching;
 class DefaultMovement;
 class Gravity;
+class HealthManager;
 class InputManager;
 class Jumping;
+class PlayerRespawn;
 class PlayerState;
 class Rigidbody;
 class SlopeSliding;
@@ -37,6 +40,8 @@ public:
     static inline PlayerController* I = nullptr;
 
     // Taken at creation from this object; `inputManager` from the object tagged "InputManager".
+    Ref<HealthManager> healthManager;
+    Ref<PlayerRespawn> playerRespawn;
     Ref<PlayerState> playerState;
     Ref<Collisions> collisions;
     Ref<DefaultMovement> defaultMovement;
@@ -59,8 +64,9 @@ public:
     // walls and stops at obstacles, so this differs from `velocity`. Zero for a frame of zero time.
     Vector3 playerVelocity;
 
-    // The player's death. The health manager on this object raises it when health reaches 0; the
-    // mechanics that death switches off listen here, so they need not know the health manager.
+    // The player's death: raised once per death, by the health manager's OnDeath on this object (the
+    // end of the death path). The mechanics that death switches off listen here, so they need not
+    // know the health manager.
     SceneEvent OnDeath;
 
     // ---- Body modes (references authored in the scene) ----
@@ -120,6 +126,7 @@ private:
     std::vector<Ref<Rigidbody>> rbs;
     Vector3 _lastPlayerPos;
     ListenerId _carInListener, _carOutListener;
+    Subscriptions _subscriptions;
 };
 
 void RegisterPlayerControllerTypes();

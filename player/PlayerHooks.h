@@ -1,5 +1,6 @@
-// Calls from the player's body modes into parts of the game built on top of the player: the character
-// selection, the cars, the drift scorer, the HUD, the game's sounds and the dance quest.
+// Calls from the player's body modes, death and respawns into parts of the game built on top of the
+// player: the character selection, the cars, the drift scorer, the HUD, the game's sounds, the radio,
+// the notices, the police, the quest chain and the dance quest.
 //
 // Each target implements a small interface below. A scene singleton registers itself in PlayerHooks
 // at creation (`PlayerHooks::hud.Set(this)`); per-object targets (a car, the quest) are found on their
@@ -7,6 +8,9 @@
 // depends on what a hook does.
 #pragma once
 
+#include <string>
+
+#include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"
 #include "player/InterfaceRef.h"
@@ -69,12 +73,73 @@ public:
     virtual void SetDancing(bool isDancing) = 0;
 };
 
+// The police (PoliceManager): the arrest that every death of the player is. It marks the player
+// arrested, clears the wanted level and takes the player out of any car.
+class IPoliceArrest {
+public:
+    virtual ~IPoliceArrest() = default;
+    virtual void Arrested() = 0;
+};
+
+// The radio (RadioManager), silenced by the player's death.
+class IRadio {
+public:
+    virtual ~IRadio() = default;
+    virtual void RadioOff() = 0;
+};
+
+// The drift scorer's end of a drift (DriftManager), called by the player's death.
+class IDriftOut {
+public:
+    virtual ~IDriftOut() = default;
+    virtual void DriftOut() = 0;
+};
+
+// What the death and the respawns show, hide and reset on the HUD (UiManagerVelk).
+class IRespawnHud {
+public:
+    virtual ~IRespawnHud() = default;
+    virtual GameObject* phonePanel() = 0;
+    virtual GameObject* phoneButton() = 0;
+    virtual GameObject* gameUi() = 0;
+    virtual GameObject* danceOn() = 0;
+    virtual GameObject* danceOff() = 0;
+    virtual Button* selfieButton() = 0;
+    virtual void SetInCar(bool inCar) = 0;
+    virtual void OnPlayerCarOut() = 0;
+};
+
+// The quest chain (QuestManager): a respawn cancels the quest that is running.
+class IQuestRespawn {
+public:
+    virtual ~IQuestRespawn() = default;
+    virtual bool questModeOn() const = 0;
+    // DeactivateQuest of the quest at the current quest index.
+    virtual void DeactivateCurrentQuest() = 0;
+};
+
+// The place-name notice (NotificationManager): "House", "City Police Station".
+class INotifications {
+public:
+    virtual ~INotifications() = default;
+    // Where the notice's label stands now; a notice that starts there goes on from the last one.
+    virtual Vector3 textPosition() const = 0;
+    virtual void ShowText(std::string text, Vector3 position, float fadeInDuration, float moveXDuration,
+                          float fadeOutDuration, float xAmount) = 0;
+};
+
 // The scene singletons the player calls.
 struct PlayerHooks {
     static inline InterfaceRef<ICharacterSelection> gameManager;
     static inline InterfaceRef<IDriftManager> driftManager;
+    static inline InterfaceRef<IDriftOut> driftOut;
     static inline InterfaceRef<IPlayerHud> hud;
+    static inline InterfaceRef<IRespawnHud> respawnHud;
     static inline InterfaceRef<IDanceMusic> audioManager;
+    static inline InterfaceRef<IPoliceArrest> policeManager;
+    static inline InterfaceRef<IRadio> radio;
+    static inline InterfaceRef<IQuestRespawn> questManager;
+    static inline InterfaceRef<INotifications> notifications;
 };
 
 }  // namespace sb

@@ -4,14 +4,20 @@
 #include "player/Climbing.h"
 #include "player/Collisions.h"
 #include "player/Crouching.h"
+#include "player/DamageManager.h"
 #include "player/DefaultMovement.h"
 #include "player/Gravity.h"
+#include "player/HealthBar.h"
+#include "player/HealthManager.h"
 #include "player/InputManager.h"
 #include "player/InputSourceSwitch.h"
 #include "player/Jumping.h"
 #include "player/OutOfWorldRescue.h"
 #include "player/PlayerController.h"
+#include "player/PlayerDamageScreenGFX.h"
+#include "player/PlayerDeathUI.h"
 #include "player/PlayerInputAndCameraTypes.h"
+#include "player/PlayerRespawn.h"
 #include "player/PlayerState.h"
 #include "player/SetTargetFrameRate.h"
 #include "player/SlopeSliding.h"
@@ -39,6 +45,12 @@ void RegisterPlayerTypes() {
     RegisterClimbingTypes();
     RegisterOutOfWorldRescueTypes();
     RegisterPlayerInputAndCameraTypes();
+    RegisterHealthManagerTypes();
+    RegisterDamageManagerTypes();
+    RegisterPlayerRespawnTypes();
+    RegisterHealthBarTypes();
+    RegisterPlayerDamageScreenGFXTypes();
+    RegisterPlayerDeathUITypes();
 }
 
 }  // namespace sb

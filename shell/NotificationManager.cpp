@@ -29,6 +29,7 @@ TweenHandle FadeLabel(const LabelAlpha& alpha, float to, float duration) {
 
 void NotificationManager::Awake() {
     I = this;
+    PlayerHooks::notifications.Set(this);
     Text* label = textDisplay.Get();
     if (!label) return;
     // The backdrop's authored alpha is its strength at full; it starts as faded as the text.
@@ -41,6 +42,12 @@ void NotificationManager::Awake() {
 
 void NotificationManager::OnDestroy() {
     if (I == this) I = nullptr;
+    PlayerHooks::notifications.Clear(this);
+}
+
+Vector3 NotificationManager::textPosition() const {
+    const Text* label = textDisplay.Get();
+    return label ? label->transform().position() : Vector3::zero();
 }
 
 void NotificationManager::ShowText(std::string text, Vector3 position, float fadeInDuration, float moveXDuration,

@@ -8,10 +8,11 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
+#include "player/PlayerHooks.h"
 
 namespace sb {
 
-class NotificationManager : public Component {
+class NotificationManager : public Component, public INotifications {
 public:
     static inline NotificationManager* I = nullptr;
 
@@ -24,7 +25,9 @@ public:
     // fadeOutDuration and clears the text. The label stays where it ended, so a caller that passes the
     // label's current position starts from there. A notice still running is cut short.
     void ShowText(std::string text, Vector3 position, float fadeInDuration, float moveXDuration, float fadeOutDuration,
-                  float xAmount);
+                  float xAmount) override;
+    // The label's world position now (the respawn's notices start from there).
+    Vector3 textPosition() const override;
 
     void Awake() override;
     void OnDestroy() override;

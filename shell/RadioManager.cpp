@@ -12,10 +12,14 @@ void Show(const Ref<GameObject>& g, bool visible) {
 
 }  // namespace
 
-void RadioManager::Awake() { I = this; }
+void RadioManager::Awake() {
+    I = this;
+    PlayerHooks::radio.Set(this);
+}
 
 void RadioManager::OnDestroy() {
     if (I == this) I = nullptr;
+    PlayerHooks::radio.Clear(this);
 }
 
 void RadioManager::RadioOn() {

@@ -7,10 +7,11 @@
 #include "platform/Audio.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
+#include "player/PlayerHooks.h"
 
 namespace sb {
 
-class RadioManager : public Component {
+class RadioManager : public Component, public IRadio {
 public:
     static inline RadioManager* I = nullptr;
     static constexpr float kSongEndMargin = 0.1f;  // seconds before a song's end that the next one starts
@@ -24,7 +25,7 @@ public:
     // Unless switched off: shows the on face and plays a song picked at random (the same song may
     // come twice). Without songs or a source nothing happens.
     void RadioOn();
-    void RadioOff();
+    void RadioOff() override;  // also the player's death
     // The player's switch: radioIsOff := isOn, and the off face shows. Starts and stops nothing.
     void RadioOnOffButton(bool isOn);
 

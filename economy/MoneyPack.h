@@ -1,0 +1,41 @@
+// A pack of money lying in the world: dropped by a person who dies, or placed loose for the
+// collect-money quest. Walking over it pulls it to the player in 0.4 s; then it pays its value, once,
+// and hides.
+//
+// ResetThis re-arms it: a pack that a revived person drops again pays again. A pack carried by
+// someone keeps the place its carrier gave it; a loose one goes back to where it lay at the first
+// frame.
+#pragma once
+
+#include "platform/Physics.h"
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+
+namespace sb {
+
+class MoneyPack : public Component {
+public:
+    static constexpr float kPullSeconds = 0.4f;
+
+    int value = 10;  // dollars paid on pick-up
+    Vector3 startPos;
+    Ref<Component> quest;  // the collect-money quest (an IQuestCollectMoney), or none
+    bool inLock = false;   // paid out: never pays again until ResetThis
+
+    void ResetThis();
+
+    void Awake() override;
+    void Start() override;
+    void OnTriggerEnter(Collider& other) override;
+
+private:
+    void Pay();
+    void EnableColliders(bool enabled);
+
+    Ref<Rigidbody> _body;
+    bool _isBodyKinematic = false;  // as authored
+};
+
+void RegisterMoneyPackTypes();
+
+}  // namespace sb
