@@ -1,6 +1,7 @@
 #include "items/DanceBomb.h"
 
 #include "items/ItemManager.h"
+#include "items/WeaponPanel.h"
 #include "platform/Physics.h"
 #include "player/InputManager.h"
 #include "player/PlayerHooks.h"
@@ -18,9 +19,27 @@ void DanceBomb::Start() {
         _subscriptions.Add(input, input->onFireInputDown, [this] { OnFirePressed(); });
 }
 
-void DanceBomb::OnEnable() { HandUpkeep(); }
+void DanceBomb::OnEnable() {
+    if (!_itemManager) _itemManager = GetComponentInParent<ItemManager>(true);
+    if (FPItemInfoUI* info = WeaponPanel(_itemManager.Get()))
+        if (Image* icon = info->ammunitionIcon.Get()) icon->gameObject()->SetActive(false);
+    HandUpkeep();
+}
 
-void DanceBomb::Update() { HandUpkeep(); }
+void DanceBomb::Update() {
+    HandUpkeep();
+    UpdateHud();
+}
+
+void DanceBomb::UpdateHud() {
+    FPItemInfoUI* info = WeaponPanel(_itemManager.Get());
+    const WeaponObject* item = danceBombWeaponObject.Get();
+    if (!info || !item) return;
+    SetSprite(info->itemIcon.Get(), item->itemIcon);
+    SetLabel(info->ammunitionCount.Get(), ammoCount);
+    SetLabel(info->totalAmmunition.Get(), std::string_view());
+    SetLabel(info->itemName.Get(), item->itemName);
+}
 
 int DanceBomb::BombsInInventory() const {
     const InventoryObject* inventory = weaponStats.Get();

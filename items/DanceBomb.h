@@ -6,7 +6,8 @@
 //
 // The hand model: the held object's first child has the woman's hand (child 0) and the man's
 // (child 1). The selected character's hand shows exactly while bombs are left, and the other is
-// always hidden; bombs added by the shop or a reward show it again within a frame.
+// always hidden; bombs added by the shop or a reward show it again within a frame. While held, the
+// weapon panel shows the dance bomb and the bombs left (a gun drawn before would otherwise stay on it).
 #pragma once
 
 #include "items/InventoryObject.h"
@@ -43,6 +44,7 @@ private:
     // Shows or hides the selected character's hand; the other one is always hidden.
     void ShowHand(bool shown);
     void HandUpkeep();
+    void UpdateHud();
     // The fire press: the throw clip, while bombs are left.
     void OnFirePressed();
 

@@ -36,6 +36,7 @@ class DanceBombWorld : public ItemsWorld {
 protected:
     void SetUp() override {
         ItemsWorld::SetUp();
+        bombItem.itemName = "Dance Bomb";
         bombItem.weaponType = WeaponType::throwable;
         bombItem.stackable = true;
         bombItem.isFirstPersonItem = true;
@@ -108,7 +109,7 @@ protected:
     DanceBomb* hand = nullptr;
 };
 
-TEST_F(DanceBombWorld, TheSelectedCharactersHandShowsExactlyWhileBombsAreLeft) {
+TEST_F(DanceBombWorld, TheSelectedCharactersHandShowsExactlyWhileBombsAreLeftAndThePanelCountsThem) {
     Draw(1);
     EXPECT_TRUE(Hand("ManHand")->activeSelf());
     EXPECT_FALSE(Hand("WomanHand")->activeSelf());
@@ -131,6 +132,9 @@ TEST_F(DanceBombWorld, TheSelectedCharactersHandShowsExactlyWhileBombsAreLeft) {
     Frames(1);
     EXPECT_TRUE(Hand("ManHand")->activeSelf());
     EXPECT_EQ(hand->ammoCount, 2);
+    EXPECT_EQ(info->itemName->text, "Dance Bomb") << "the weapon panel shows the bomb and the bombs left";
+    EXPECT_EQ(info->ammunitionCount->text, "2");
+    EXPECT_FALSE(info->ammunitionIcon->gameObject()->activeSelf());
 
     GameObject::Create("GameManager")->AddComponent<WomanChosen>();
     PlayerHooks::gameManager.Set(GameObject::Find("GameManager")->GetComponent<WomanChosen>());
