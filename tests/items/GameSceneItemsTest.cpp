@@ -1,6 +1,7 @@
 // A scripted run of the game scene with the held items, as a player would try them: every item by the
-// number keys, the wheel and the HUD's item button, then the rifle fired, aimed and reloaded, read
-// back from the script's own inspections.
+// number keys, the wheel and the HUD's item button, then the rifle fired, aimed and reloaded; the
+// dance bomb thrown up the street, the bat swung and the slap; read back from the script's own
+// inspections.
 #include <map>
 #include <sstream>
 #include <string>
@@ -159,6 +160,45 @@ TEST(GameSceneItems, ThePhonesButtonsSwitchFireAimAndReload) {
     EXPECT_EQ(at[205][kRifle + ".Gun.reload"], true);
     EXPECT_EQ(at[205][kRifle + ".FirstPersonAim.isAiming"], false);
     EXPECT_EQ(at[340][kRifle + ".WeaponStats.ammunitionCount"], 30);
+}
+
+TEST(GameSceneItems, ABombThrownUpTheStreetBurstsThenTheBatAndTheFistsStrike) {
+    const std::string hand = kManager + "/DanceBomb";
+    const std::string bomb = "DanceBombThrown(Clone)";
+    Script s;
+    s.Key(10, "Alpha2");
+    s.Mouse(40, 0, 2);  // the throw lets go 0.36 s later
+    s.Inspect(70, {hand + ".DanceBomb.ammoCount", bomb + ".ExplodeBomb.explode", bomb + ".position"});
+    s.Inspect(170, {bomb + ".ExplodeBomb.explode", bomb + ".position", bomb + "/Burst.activeSelf"});
+    s.Inspect(240, {bomb + "/DanceZone.SphereCollider.radius"});
+    s.At(260, {{"scroll", -1}});  // the bat
+    s.Mouse(300, 0, 2);
+    s.Inspect(305, {kManager + ".ItemManager._currentItemIndex", kManager + "/BaseballBat.Melee.fireMelee"});
+    s.Inspect(340, {kManager + "/BaseballBat.Melee.fireMelee"});
+    s.Key(350, "Alpha1");
+    s.Mouse(390, 0, 2);
+    s.Inspect(395, {kManager + ".ItemManager._currentItemIndex", kManager + "/BareHands.Melee.fireMelee"});
+    s.Inspect(430, {kManager + "/BareHands.Melee.fireMelee", "CameraRig/Headbob/Main Camera/ItemRig.FirstPersonItemHeadbob.playMovementAnimations"});
+
+    auto at = RunGameScene({{"events", s.events}}, 435);
+
+    EXPECT_EQ(at[70][hand + ".DanceBomb.ammoCount"], 2);
+    EXPECT_EQ(at[70][bomb + ".ExplodeBomb.explode"], false) << "in the air";
+    EXPECT_EQ(at[170][bomb + ".ExplodeBomb.explode"], true) << "burst on the street";
+    EXPECT_EQ(at[170][bomb + "/Burst.activeSelf"], true);
+    const float ahead = at[170][bomb + ".position"][2].get<float>() - 14;  // the player starts at z 14, facing +Z
+    EXPECT_GT(ahead, 8) << "a throw of some 10 m";
+    EXPECT_LT(ahead, 14);
+    EXPECT_LT(at[170][bomb + ".position"][1].get<float>(), 0.3f) << "on the ground";
+    EXPECT_GT(at[240][bomb + "/DanceZone.SphereCollider.radius"].get<float>(), 2) << "the floor growing";
+
+    EXPECT_EQ(at[305][kManager + ".ItemManager._currentItemIndex"], 3);
+    EXPECT_EQ(at[305][kManager + "/BaseballBat.Melee.fireMelee"], true);
+    EXPECT_EQ(at[340][kManager + "/BaseballBat.Melee.fireMelee"], false) << "a 0.5 s swing";
+    EXPECT_EQ(at[395][kManager + ".ItemManager._currentItemIndex"], 0);
+    EXPECT_EQ(at[395][kManager + "/BareHands.Melee.fireMelee"], true);
+    EXPECT_EQ(at[430][kManager + "/BareHands.Melee.fireMelee"], false);
+    EXPECT_EQ(at[430]["CameraRig/Headbob/Main Camera/ItemRig.FirstPersonItemHeadbob.playMovementAnimations"], false);
 }
 
 }  // namespace
