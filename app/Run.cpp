@@ -14,6 +14,7 @@
 #include "items/ItemsTypes.h"
 #include "shell/ShellTypes.h"
 #include "economy/EconomyTypes.h"
+#include "population/PopulationTypes.h"
 #include "platform/Scenario.h"
 
 #ifndef SB_INSTALL_ASSETS
@@ -32,6 +33,7 @@ void RegisterAllTypes() {
     RegisterItemsTypes();
     RegisterShellTypes();
     RegisterEconomyTypes();
+    RegisterPopulationTypes();
 }
 
 std::string InstalledAssetsDir() {

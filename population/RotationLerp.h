@@ -1,0 +1,21 @@
+// The turn that the look trigger and the boss's voice trigger share: a character turns to a rotation
+// over a duration, stepped at the end of every frame, one turn at a time.
+#pragma once
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+
+namespace sb {
+
+class GameObject;
+
+// A turn asked for while `isRotating` is set is dropped, not queued. `isRotating` belongs to the
+// component that runs the routine, so it lives as long as the routine does.
+Routine LerpRotationOf(Ref<GameObject> character, Quaternion targetRotation, float duration, bool& isRotating);
+
+// The rotation that faces `to` from `from`, turning about the vertical only: a character looking at
+// someone taller or shorter stays upright.
+Quaternion FacingRotation(Vector3 from, Vector3 to, Quaternion otherwise);
+
+}  // namespace sb
