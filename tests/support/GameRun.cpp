@@ -13,7 +13,9 @@ namespace sbtest {
 
 RunResult RunCommand(const std::string& command, Capture capture) {
     RunResult r;
-    FILE* p = popen((command + (capture == Capture::kOutputAndErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
+    // The redirection takes in every part of the command, not only its last.
+    const std::string line = "{ " + command + "\n}" + (capture == Capture::kOutputAndErrors ? " 2>&1" : " 2>/dev/null");
+    FILE* p = popen(line.c_str(), "r");
     if (!p) return r;
     char buf[4096];
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
