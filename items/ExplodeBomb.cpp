@@ -50,7 +50,7 @@ void ExplodeBomb::Burst() {
         if (!effect || !mesh->transform().IsChildOf(&effect->transform())) mesh->SetEnabled(false);
     if (effect) effect->SetActive(true);
     // The burst stays where the bomb landed instead of rolling on with its dance floor.
-    if (Rigidbody* body = GetComponent<Rigidbody>()) body->isKinematic = true;
+    if (Rigidbody* body = _body.Get()) body->isKinematic = true;
     if (SphereCollider* zone = _danceZone.Get()) zone->SetEnabled(true);
 }
 
