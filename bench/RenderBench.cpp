@@ -1,14 +1,17 @@
 // Frames per second of the window's renderer under whatever OpenGL the display gives (Mesa's
-// software rasteriser under Xvfb): an empty scene, a city of 2,000 static boxes (merged), the same
-// city with 100 moving bodies, the city drawn box by box for comparison, and a street with 60 people
-// built from the person templates and the held rifle with its arms (about 2,000 moving parts), drawn
-// instanced and one draw per part. Needs
-// a display, and the assets folder in the working directory:
+// software rasteriser under Xvfb), with draw calls, triangles, the processor time of a frame and its
+// allocations: an empty scene, a city of 2,000 static boxes (merged), the same city with 100 moving
+// bodies, the city's boxes not merged, and a street with 60 people from the person templates and the
+// held rifle with its arms (about 2,000 moving parts), instanced and one draw per part. Needs a
+// display, and the assets folder in the working directory:
 // xvfb-run -a build/bench/bench_RenderBench
-// With SB_RENDER_BENCH_SHOT=DIR set, each scene's last frame is saved as DIR/<benchmark>.png.
+// With SB_RENDER_BENCH_SHOT=DIR set, each scene's last frame is saved as DIR/<scene>.png.
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +47,14 @@ GlWindow* SharedWindow(std::string& error) {
         isOpen = window.Open(o, error);
     }
     return isOpen ? &window : nullptr;
+}
+
+// Seconds of processor time the whole process has used, every thread: under a software OpenGL the
+// driver's drawing threads are most of a frame's work, and a busy machine stretches the wall clock.
+double ProcessSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // Drives a body round a circle, as traffic or a falling prop would move every frame.
@@ -141,14 +152,32 @@ bool BuildStreet(std::string& error) {
         }
     }
 
-    // Rows on each pavement from 8 m to 68 m ahead, and a few on the road.
+    // Rows on each pavement from 8 m to 68 m ahead, and a few on the road, each dressed from the
+    // palettes by the names of the parts, as a crowd is: colours must not cost draws.
     const char* states[] = {"Idle", "Talking", "Dance", "RunAway"};
+    const Color skins[] = {{0.96f, 0.8f, 0.69f}, {0.87f, 0.67f, 0.52f}, {0.76f, 0.55f, 0.4f}, {0.6f, 0.42f, 0.3f}, {0.45f, 0.3f, 0.2f}, {0.3f, 0.2f, 0.14f}};
+    const Color clothes[] = {{0.24f, 0.45f, 0.62f}, {0.7f, 0.2f, 0.2f}, {0.2f, 0.5f, 0.3f}, {0.85f, 0.75f, 0.3f}, {0.5f, 0.3f, 0.6f}, {0.9f, 0.9f, 0.88f}, {0.15f, 0.15f, 0.17f}};
+    const Color hair[] = {{0.1f, 0.08f, 0.06f}, {0.35f, 0.22f, 0.1f}, {0.8f, 0.65f, 0.35f}, {0.55f, 0.25f, 0.1f}};
+    std::vector<MeshRenderer*> parts;
+    auto dress = [&](GameObject& person, int i) {
+        parts.clear();
+        person.GetComponentsInChildren(parts);
+        for (MeshRenderer* r : parts) {
+            std::string_view name = r->gameObject()->name;
+            if (name.starts_with("Skin")) r->color = skins[i % 6];
+            else if (name.starts_with("Hair")) r->color = hair[i % 4];
+            else if (name.starts_with("Shirt")) r->color = clothes[i % 7];
+            else if (name.starts_with("Trousers")) r->color = clothes[(i * 3 + 2) % 7];
+            else if (name.starts_with("Shoes")) r->color = clothes[(i + 5) % 7];
+        }
+    };
     for (int i = 0; i < 60; ++i) {
         float side = i % 2 == 0 ? -1.0f : 1.0f;
         float z = 8.0f + static_cast<float>(i / 2) * 2.0f;
         float x = side * (5.0f + static_cast<float>(i % 5) * 0.6f);
         if (i % 10 == 9) x = side * 1.5f;
         GameObject* person = Instantiate(i % 3 == 1 ? *woman : *man, {x, 0.1f, z}, Quaternion::Euler(0, side * -70.0f, 0));
+        dress(*person, i);
         if (auto* animator = person->GetComponent<Animator>()) animator->Play(states[i % 4]);
         if (i % 4 == 3) {
             auto* walk = person->AddComponent<Stroller>();
@@ -242,12 +271,14 @@ void BM_Render(benchmark::State& state, Scene scene, bool isInstanced) {
         }
         window->WaitForDrawing();
         long before = gAllocations.load();
+        double processBefore = ProcessSeconds();
         for (auto _ : state) {
             engine.Tick(1.0f / 60.0f);
             window->SwapBuffers();
             window->WaitForDrawing();
         }
         long allocations = gAllocations.load() - before;
+        double processSeconds = ProcessSeconds() - processBefore;
         if (const char* dir = std::getenv("SB_RENDER_BENCH_SHOT")) {
             engine.Tick(1.0f / 60.0f);
             std::string file = std::string(dir) + "/" + kSceneNames[static_cast<int>(scene)] + (isInstanced ? "" : "OneDrawPerPart") + ".png";
@@ -261,6 +292,7 @@ void BM_Render(benchmark::State& state, Scene scene, bool isInstanced) {
         state.counters["triangles"] = renderer->stats().triangles;
         state.counters["moving_parts"] = renderer->stats().dynamicRenderers;
         state.counters["moving_draws"] = renderer->stats().dynamicDraws;
+        state.counters["process_cpu_ms"] = processSeconds * 1000.0 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     }
 }

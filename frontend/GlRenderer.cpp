@@ -36,16 +36,26 @@ namespace {
 
 // ---- Shaders ----
 
-const char* kMeshVertex = R"(#version 330 core
+// After "#version 330 core" and the definition of SB_MAX_INSTANCES, which the driver's uniform block
+// size sets.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aPatternColor;
-// Per instance for moving renderers; the merged static buffers are in world space and read the
-// identity from the attributes' constant values.
-layout(location = 5) in mat4 aModel;
-layout(location = 9) in mat3 aNormalMatrix;
+// One entry per instance of a draw: its model and normal matrices and its colour. Read from a
+// uniform block rather than as attributes, so a software rasteriser does not fetch them again for
+// every vertex. The merged static buffers, already in world space and coloured per vertex, draw
+// with an entry of identities and white.
+struct Instance {
+    mat4 model;
+    mat3 normal;
+    vec4 color;
+};
+layout(std140) uniform Instances {
+    Instance uInstances[SB_MAX_INSTANCES];
+};
 uniform mat4 uViewProjection;
 uniform vec2 uTiling;
 uniform int uWorldTiling;
@@ -55,9 +65,10 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vPatternColor;
 void main() {
-    vec4 world = aModel * vec4(aPosition, 1.0);
+    Instance instance = uInstances[gl_InstanceID];
+    vec4 world = instance.model * vec4(aPosition, 1.0);
     vWorldPosition = world.xyz;
-    vNormal = normalize(aNormalMatrix * aNormal);
+    vNormal = normalize(instance.normal * aNormal);
     if (uWorldTiling == 1) {
         // Walls repeat along their own horizontal direction and up; floors and roofs across x and z.
         vec3 n = vNormal;
@@ -70,7 +81,7 @@ void main() {
     } else {
         vUv = aUv * uTiling;
     }
-    vColor = aColor;
+    vColor = aColor * instance.color;
     vPatternColor = aPatternColor;
     gl_Position = uViewProjection * world;
 }
@@ -421,25 +432,47 @@ struct Batch {
 
 constexpr float kCellSize = 128.0f;
 
-// One moving renderer as its instanced draw reads it: the mesh shader's per-instance attributes.
+// One entry of the mesh shader's Instances block, laid out as std140 lays it out.
 struct InstanceData {
     float model[16];
-    float normalMatrix[9];
+    float normal[3][4];  // columns, each padded to four floats
     float color[4];
-    float patternColor[4];
 };
+static_assert(sizeof(InstanceData) == 128, "the layout of the shader's Instance");
+
+void CopyColor(float out[4], Color c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+// `normal` is the column-major 3x3 that NormalMatrix gives.
+InstanceData MakeInstance(const Matrix4x4& model, const float normal[9], Color color) {
+    InstanceData d{};
+    std::copy(std::begin(model.m), std::end(model.m), d.model);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) d.normal[c][r] = normal[c * 3 + r];
+    CopyColor(d.color, color);
+    return d;
+}
 
 // What renderers must share to be drawn by one call: the mesh and every part of the look that is a
-// uniform or a texture. Colours travel with each instance, so they never split a group.
+// uniform or a texture. Colours travel with each instance, so they never split a group; pattern
+// colours do, but only renderers with a pattern have one.
 struct DrawKey {
     const GpuMesh* mesh = nullptr;
     GLuint texture = 0;
     TexturePattern pattern = TexturePattern::None;
+    Color patternColor = Color::white();
     float tilingX = 1, tilingY = 1;
     bool isWorldTiling = false;
     bool isUnlit = false;
     bool isMirrored = false;  // its triangles wind the other way round on screen
-    auto Tie() const { return std::tie(mesh, texture, pattern, tilingX, tilingY, isWorldTiling, isUnlit, isMirrored); }
+    auto Tie() const {
+        return std::tie(mesh, texture, pattern, patternColor.r, patternColor.g, patternColor.b, patternColor.a, tilingX, tilingY, isWorldTiling,
+                        isUnlit, isMirrored);
+    }
     bool operator==(const DrawKey& o) const { return Tie() == o.Tie(); }
     bool operator<(const DrawKey& o) const { return Tie() < o.Tie(); }
 };
@@ -450,37 +483,16 @@ struct DynamicItem {
     InstanceData instance;
 };
 
-// Instances [first, first + count) of the frame's instance buffer, drawn with one call.
+// Entries [first, first + count) of the camera's instance buffer, drawn with one call.
 struct DrawRun {
     DrawKey key;
-    GLsizei first, count;
+    size_t first;
+    GLsizei count;
     float distance;  // of the nearest instance (opaque) or of the first drawn (see-through)
 };
 
-// The mesh shader's attributes that a moving renderer's instance gives: colour (3), pattern colour
-// (4), the model matrix's columns (5-8) and the normal matrix's (9-11).
-constexpr GLuint kFirstInstanceAttribute = 3, kLastInstanceAttribute = 11;
-
-// Points a mesh's bound vertex array at the instances from `first` on in the bound array buffer.
-void PointAtInstances(GLsizei first) {
-    auto at = [first](size_t offset) {
-        return reinterpret_cast<void*>(static_cast<size_t>(first) * sizeof(InstanceData) + offset);
-    };
-    constexpr auto stride = static_cast<GLsizei>(sizeof(InstanceData));
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, color)));
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, patternColor)));
-    for (GLuint c = 0; c < 4; ++c)
-        glVertexAttribPointer(5 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, model) + c * 4 * sizeof(float)));
-    for (GLuint c = 0; c < 3; ++c)
-        glVertexAttribPointer(9 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(InstanceData, normalMatrix) + c * 3 * sizeof(float)));
-}
-
-void CopyColor(float out[4], Color c) {
-    out[0] = c.r;
-    out[1] = c.g;
-    out[2] = c.b;
-    out[3] = c.a;
-}
+// The uniform block binding of the mesh shader's Instances.
+constexpr GLuint kInstancesBinding = 0;
 
 // Lets texture lookups by a name's view avoid building a string every frame.
 struct NameHash {
@@ -549,7 +561,11 @@ struct GlRenderer::Impl {
     GLuint emptyVao = 0;
     GLuint effectVao = 0, effectVbo = 0;
     GLuint uiVao = 0, uiVbo = 0;
-    GLuint instanceVbo = 0;
+    GLuint instanceBuffer = 0, identityBuffer = 0;
+    // Entries of the Instances block; one draw takes at most this many. A draw's entries start at a
+    // multiple of instanceAlignment entries, as the driver's offset alignment asks.
+    GLsizei maxInstances = 0;
+    size_t instanceAlignment = 1;
     GLuint whiteTexture = 0, fontTexture = 0;
     std::unordered_map<std::string, GLuint, NameHash, std::equal_to<>> textures;  // by the name materials and sprites give
     std::unordered_set<std::string, NameHash, std::equal_to<>> missingTextures;
@@ -630,8 +646,8 @@ GlRenderer::Impl::~Impl() {
     glDeleteTextures(2, own);
     GLuint arrays[] = {emptyVao, effectVao, uiVao};
     glDeleteVertexArrays(3, arrays);
-    GLuint buffers[] = {effectVbo, uiVbo, instanceVbo};
-    glDeleteBuffers(3, buffers);
+    GLuint buffers[] = {effectVbo, uiVbo, instanceBuffer, identityBuffer};
+    glDeleteBuffers(4, buffers);
     for (GLuint p : {meshProgram, effectProgram, skyProgram, uiProgram})
         if (p) glDeleteProgram(p);
 }
@@ -651,8 +667,16 @@ GLuint GlRenderer::Impl::MakeTexture(int w, int h, const uint8_t* rgba, bool isM
 }
 
 bool GlRenderer::Impl::Initialise(std::string& error) {
-    meshProgram = Link(kMeshVertex, kMeshFragment, error);
+    // OpenGL 3.3 promises blocks of 16 KB (128 entries); past 64 KB (512) a bigger one saves few draws.
+    GLint blockBytes = 0, alignment = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &blockBytes);
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    maxInstances = static_cast<GLsizei>(std::clamp<GLint>(blockBytes, 16384, 65536) / static_cast<GLint>(sizeof(InstanceData)));
+    instanceAlignment = std::max<size_t>(1, (static_cast<size_t>(std::max(alignment, 1)) + sizeof(InstanceData) - 1) / sizeof(InstanceData));
+    std::string vertex = "#version 330 core\n#define SB_MAX_INSTANCES " + std::to_string(maxInstances) + "\n" + kMeshVertex;
+    meshProgram = Link(vertex.c_str(), kMeshFragment, error);
     if (!meshProgram) return false;
+    glUniformBlockBinding(meshProgram, glGetUniformBlockIndex(meshProgram, "Instances"), kInstancesBinding);
     effectProgram = Link(kEffectVertex, kEffectFragment, error);
     if (!effectProgram) return false;
     skyProgram = Link(kSkyVertex, kSkyFragment, error);
@@ -676,7 +700,15 @@ bool GlRenderer::Impl::Initialise(std::string& error) {
     uiIsStencilShape = glGetUniformLocation(uiProgram, "uIsStencilShape");
 
     glGenVertexArrays(1, &emptyVao);
-    glGenBuffers(1, &instanceVbo);
+    glGenBuffers(1, &instanceBuffer);
+    // The merged buffers' one entry; the block is bound whole, so the buffer is its full size.
+    const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::vector<InstanceData> identity(static_cast<size_t>(maxInstances));
+    identity[0] = MakeInstance(Matrix4x4(), identity3, Color::white());
+    glGenBuffers(1, &identityBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, identityBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(identity.size() * sizeof(InstanceData)), identity.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
     glGenVertexArrays(1, &effectVao);
     glGenBuffers(1, &effectVbo);
@@ -808,11 +840,6 @@ const GpuMesh* GlRenderer::Impl::Upload(const Mesh& mesh) {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-        // The rest come from the instance buffer, one entry per instance (DrawRuns points them).
-        for (GLuint a = kFirstInstanceAttribute; a <= kLastInstanceAttribute; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
     }
     // Mesh files get their normals at load; a mesh built at run time may come without.
     Mesh computed;
@@ -1009,10 +1036,10 @@ void GlRenderer::Impl::ApplyLook(Color tint, Color patternTint, TexturePattern p
     glBindTexture(GL_TEXTURE_2D, t);
 }
 
-// The colours are the instances': the tints stay white.
+// The colours are the instances': that tint stays white.
 void GlRenderer::Impl::ApplyLook(const DrawKey& key) {
     glUniform4f(mu.tint, 1, 1, 1, 1);
-    glUniform4f(mu.patternTint, 1, 1, 1, 1);
+    glUniform4f(mu.patternTint, key.patternColor.r, key.patternColor.g, key.patternColor.b, key.patternColor.a);
     glUniform1i(mu.pattern, static_cast<int>(key.pattern));
     glUniform2f(mu.tiling, key.tilingX, key.tilingY);
     glUniform1i(mu.worldTiling, key.isWorldTiling ? 1 : 0);
@@ -1027,22 +1054,26 @@ void GlRenderer::Impl::AddRuns(const std::vector<DynamicItem>& items, bool canSh
     const size_t firstRun = runs.size();
     for (uint32_t i : drawOrder) {
         const DynamicItem& item = items[i];
-        auto at = static_cast<GLsizei>(instances.size());
+        if (canShare && runs.size() > firstRun && runs.back().key == item.key && runs.back().count < maxInstances) {
+            ++runs.back().count;
+        } else {
+            instances.resize((instances.size() + instanceAlignment - 1) / instanceAlignment * instanceAlignment);
+            runs.push_back({item.key, instances.size(), 1, item.distance});
+        }
         instances.push_back(item.instance);
-        if (canShare && runs.size() > firstRun && runs.back().key == item.key) ++runs.back().count;
-        else runs.push_back({item.key, at, 1, item.distance});
     }
 }
 
 void GlRenderer::Impl::DrawRuns(size_t begin, size_t end) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    constexpr size_t kEntry = sizeof(InstanceData);
     for (size_t i = begin; i < end; ++i) {
         const DrawRun& run = runs[i];
         const GpuMesh& g = *run.key.mesh;
         ApplyLook(run.key);
         glFrontFace(run.key.isMirrored ? GL_CCW : GL_CW);
         glBindVertexArray(g.vao);
-        PointAtInstances(run.first);
+        glBindBufferRange(GL_UNIFORM_BUFFER, kInstancesBinding, instanceBuffer, static_cast<GLintptr>(run.first * kEntry),
+                          static_cast<GLsizeiptr>(static_cast<size_t>(maxInstances) * kEntry));
         glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, run.count);
         ++stats.drawCalls;
         ++stats.dynamicDraws;
@@ -1171,12 +1202,9 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
     Frustum frustum(viewProjection);
     uint32_t mask = camera.cullingMask.value;
 
-    // Merged static geometry: already in world space, so its model and normal matrices are the
-    // identity, given as the constant values of those attributes (their arrays are off in batches).
-    const Matrix4x4 identity;
-    const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    for (GLuint c = 0; c < 4; ++c) glVertexAttrib4fv(5 + c, identity.m + 4 * c);
-    for (GLuint c = 0; c < 3; ++c) glVertexAttrib3fv(9 + c, identity3 + 3 * c);
+    // Merged static geometry: already in world space and coloured per vertex.
+    glBindBufferRange(GL_UNIFORM_BUFFER, kInstancesBinding, identityBuffer, 0,
+                      static_cast<GLsizeiptr>(static_cast<size_t>(maxInstances) * sizeof(InstanceData)));
     // Near cells first: what they hide fails the depth test before it is shaded.
     batchOrder.clear();
     for (const Batch& b : batches) {
@@ -1221,13 +1249,12 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
         if (!g) continue;
         const MaterialData& m = r->material();
         Vector3 c = (box.min + box.max) * 0.5f;
-        DynamicItem item;
-        item.key = {g, Texture(m.mainTexture), m.pattern, m.tiling.x, m.tiling.y, m.isWorldTiling, m.isUnlit, false};
-        item.distance = (c - eye).SqrMagnitude();
-        std::copy(std::begin(model.m), std::end(model.m), item.instance.model);
-        NormalMatrix(model, item.instance.normalMatrix, item.key.isMirrored);
-        CopyColor(item.instance.color, m.color);
-        CopyColor(item.instance.patternColor, m.patternColor);
+        float normal[9];
+        bool isMirrored = false;
+        NormalMatrix(model, normal, isMirrored);
+        Color patternColor = m.pattern == TexturePattern::None ? Color::white() : m.patternColor;
+        DynamicItem item{{g, Texture(m.mainTexture), m.pattern, patternColor, m.tiling.x, m.tiling.y, m.isWorldTiling, m.isUnlit, isMirrored},
+                         (c - eye).SqrMagnitude(), MakeInstance(model, normal, m.color)};
         (m.color.a < 1.0f ? transparent : opaque).push_back(item);
     }
     instances.clear();
@@ -1250,12 +1277,18 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
     std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) { return transparent[a].distance > transparent[b].distance; });
     AddRuns(transparent, isInstancingOn);
     if (!instances.empty()) {
-        // A fresh store each time, so the driver need not wait for the last camera's draws.
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        // A fresh store each time, so the driver need not wait for the last camera's draws; room for
+        // a whole block from the last draw's first entry, as each draw binds one.
+        glBindBuffer(GL_UNIFORM_BUFFER, instanceBuffer);
         auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData));
-        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
+        glBufferData(GL_UNIFORM_BUFFER, bytes + static_cast<GLsizeiptr>(static_cast<size_t>(maxInstances) * sizeof(InstanceData)), nullptr,
+                     GL_STREAM_DRAW);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, instances.data());
     }
+    // Meshes have no colour attributes: the constant white leaves the instances' colour and the
+    // pattern colour uniform.
+    glVertexAttrib4f(3, 1, 1, 1, 1);
+    glVertexAttrib4f(4, 1, 1, 1, 1);
     DrawRuns(0, opaqueRuns);
     if (runs.size() > opaqueRuns) {
         glEnable(GL_BLEND);
