@@ -49,7 +49,9 @@ Routine AiLookPlayer::LerpRotation(Quaternion targetRotation, float duration) {
 void AiLookPlayer::OnTriggerEnter(Collider& other) {
     if (!other.gameObject()->CompareTag("Player")) return;
     EnemyControllerZelto* pedestrian = enemyController.Get();
-    if (!pedestrian || pedestrian->isHit) return;
+    // A body run over by a car is dead without having been hit; turning its root would swing the
+    // ragdoll lying on the ground with it.
+    if (!pedestrian || pedestrian->isHit || pedestrian->isDead) return;
     const Transform& body = pedestrian->transform();
     initialRotation = body.rotation();
     SetAgentSpeed(*pedestrian, 0);

@@ -65,6 +65,16 @@ TEST_F(ReactionsTest, ACalmPedestrianTurnsToThePlayerWhoComesCloseAndBackWhenThe
     EXPECT_LT(Quaternion::Angle(p->transform().rotation(), Quaternion::identity()), 2.0f) << "and back";
     EXPECT_FLOAT_EQ(p->agent->speed, EnemyControllerZelto::kWalkSpeed);
     EXPECT_FALSE(p->animator->GetBool("OnFrontCharacter"));
+
+    // Run over, it is dead without a hit: the player coming close turns nothing.
+    AHitBox(*p)->CarDead(player);
+    Seconds(3);
+    const Quaternion lying = p->transform().rotation();
+    const Vector3 hips = p->rbs.front()->worldCenterOfMass();
+    MovePlayer(player, near);
+    Seconds(0.6f);
+    EXPECT_LT(Quaternion::Angle(p->transform().rotation(), lying), 0.1f);
+    EXPECT_LT(Vector3::Distance(p->rbs.front()->worldCenterOfMass(), hips), 0.05f) << "the body stays where it lies";
 }
 
 TEST_F(ReactionsTest, AFleeingPedestrianFlinchesAtTheUnarmedPlayerEvery2s) {
