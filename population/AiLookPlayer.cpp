@@ -43,7 +43,10 @@ void AiLookPlayer::OnDisable() {
 
 Routine AiLookPlayer::LerpRotation(Quaternion targetRotation, float duration) {
     EnemyControllerZelto* pedestrian = enemyController.Get();
-    return LerpRotationOf(pedestrian ? pedestrian->gameObject() : nullptr, targetRotation, duration, isRotating);
+    // A pedestrian who dies mid-turn is a ragdoll below the root that turns: turning on would swing it.
+    Ref<EnemyControllerZelto> watched = pedestrian;
+    return LerpRotationOf(pedestrian ? pedestrian->gameObject() : nullptr, targetRotation, duration, isRotating,
+                          [watched] { const EnemyControllerZelto* p = watched.Get(); return !p || p->isDead; });
 }
 
 void AiLookPlayer::OnTriggerEnter(Collider& other) {

@@ -5,7 +5,8 @@
 
 namespace sb {
 
-Routine LerpRotationOf(Ref<GameObject> character, Quaternion targetRotation, float duration, bool& isRotating) {
+Routine LerpRotationOf(Ref<GameObject> character, Quaternion targetRotation, float duration, bool& isRotating,
+                       std::function<bool()> isOver) {
     if (isRotating) co_return;
     GameObject* g = character.Get();
     if (!g) co_return;
@@ -15,7 +16,7 @@ Routine LerpRotationOf(Ref<GameObject> character, Quaternion targetRotation, flo
     for (;;) {
         co_await WaitForEndOfFrame();
         g = character.Get();
-        if (!g) break;
+        if (!g || (isOver && isOver())) break;
         if (elapsed < duration) {
             g->transform().SetRotation(Quaternion::Slerp(start, targetRotation, elapsed / duration));
             elapsed += Time::DeltaTime();

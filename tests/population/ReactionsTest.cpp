@@ -77,6 +77,21 @@ TEST_F(ReactionsTest, ACalmPedestrianTurnsToThePlayerWhoComesCloseAndBackWhenThe
     EXPECT_LT(Vector3::Distance(p->rbs.front()->worldCenterOfMass(), hips), 0.05f) << "the body stays where it lies";
 }
 
+TEST_F(ReactionsTest, ADeathInTheMiddleOfATurnEndsTheTurn) {
+    EnemyControllerZelto* p = Pedestrian({0, 0, 0});
+    GameObject* player = Player({12, 0.95f, 4});
+    Frames(2);
+    MovePlayer(player, {-2, 0.95f, -1.5f});
+    Seconds(0.2f);
+    Hold(6);
+    AHitBox(*p)->TakeDamage();
+    const Quaternion atDeath = p->transform().rotation();
+    ASSERT_GT(Quaternion::Angle(atDeath, Quaternion::identity()), 5.0f) << "the turn had begun";
+    Seconds(0.5f);
+    EXPECT_LT(Quaternion::Angle(p->transform().rotation(), atDeath), 0.1f) << "the body falls as it stood";
+    EXPECT_FALSE(LookOf(*p)->isRotating);
+}
+
 TEST_F(ReactionsTest, AFleeingPedestrianFlinchesAtTheUnarmedPlayerEvery2s) {
     struct Row {
         const char* what;
