@@ -10,10 +10,11 @@
 #include "platform/Physics.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
+#include "population/PopulationHooks.h"
 
 namespace sb {
 
-class MoneyPack : public Component {
+class MoneyPack : public Component, public IMoneyPack {
 public:
     static constexpr float kPullSeconds = 0.4f;
 
@@ -22,7 +23,8 @@ public:
     Ref<Component> quest;  // the collect-money quest (an IQuestCollectMoney), or none
     bool inLock = false;   // paid out: never pays again until ResetThis
 
-    void ResetThis();
+    // Also the revival of the person carrying it.
+    void ResetThis() override;
 
     void Awake() override;
     void Start() override;
