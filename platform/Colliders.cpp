@@ -486,6 +486,7 @@ void RegisterPhysicsTypes() {
         .Field("isKinematic", &Rigidbody::isKinematic)
         .Field("freezeRotation", &Rigidbody::freezeRotation)
         .Field("collisionDetectionMode", &Rigidbody::collisionDetectionMode)
+        .Field("centerOfMassOffset", &Rigidbody::centerOfMassOffset)
         .Operation("Sleep", &Rigidbody::Sleep)
         .Operation("WakeUp", &Rigidbody::WakeUp);
     r.Component<Joint>("Joint")

@@ -248,6 +248,9 @@ public:
     bool isKinematic = false;  // kinematic bodies follow their transform and push others
     bool freezeRotation = false;
     CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
+    // Moves the centre of mass from where the colliders' volumes put it (metres, along the object's
+    // axes); a car lowers it to stay upright in turns.
+    Vector3 centerOfMassOffset;
 
     Vector3 velocity() const;
     void SetVelocity(Vector3 v);

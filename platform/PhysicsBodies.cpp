@@ -108,7 +108,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
         totalVolume += cs.volume;
         weighted += cs.inBody.getOrigin() * cs.volume;
     }
-    b.com = totalVolume > 0 ? weighted / totalVolume : btVector3(0, 0, 0);
+    b.com = (totalVolume > 0 ? weighted / totalVolume : btVector3(0, 0, 0)) + Bt(rb.centerOfMassOffset);
     b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
     btVector3 inertia(0, 0, 0);
     const float mass = std::max(rb.mass, 1e-4f);

@@ -123,6 +123,7 @@ struct BodyState {
         float mass = 1, drag = 0, angularDrag = 0;
         bool useGravity = true, isKinematic = false, freezeRotation = false;
         CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
+        Vector3 centerOfMassOffset;
         bool operator==(const Settings&) const = default;
     };
     // The per-step check and write-back read these first ones.
@@ -135,6 +136,7 @@ struct BodyState {
     bool isCompoundDirty = true;
     bool hasMovePosition = false, hasMoveRotation = false;
     int depth = 0;
+    int jointCount = 0;  // formed joints on it: a ragdoll's part
     size_t index = 0;
     PhysObject phys;
     std::unique_ptr<btCompoundShape> compound;
@@ -220,6 +222,12 @@ struct PendingEvent {
     Vector3 point, normal, relativeVelocity;
     float separation = 0;
 };
+
+// Where the segment from `from` to `to` enters a collision object of box shape: the fraction along
+// it and the outward normal there. A segment that starts inside the box does not hit it. Bullet's
+// own ray test against a box is a convex cast that misses boxes longer than about 100 m (a street's
+// ground slab) or reports them centimetres off; queries measure boxes with this instead.
+bool RayHitsBox(const btCollisionObject& box, const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal);
 
 // ---- The world's state ----
 
@@ -322,7 +330,8 @@ struct PhysicsWorld::Impl {
     // velocity. Joints on it are re-formed from their stored frames.
     void RebuildBody(BodyState& b);
     static BodyState::Settings CurrentSettings(const Rigidbody& rb) {
-        return {rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.isKinematic, rb.freezeRotation, rb.collisionDetectionMode};
+        return {rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.isKinematic, rb.freezeRotation, rb.collisionDetectionMode,
+                rb.centerOfMassOffset};
     }
     // Settings that need no rebuild: damping, gravity, rotation freeze, continuous detection.
     void ApplyDynamics(BodyState& b);

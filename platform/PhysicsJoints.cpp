@@ -90,12 +90,16 @@ bool PhysicsWorld::Impl::Form(JointState& js) {
     js.key = key;
     js.a = a;
     js.b = b;
+    ++a->jointCount;
+    if (b) ++b->jointCount;
     return true;
 }
 
 void PhysicsWorld::Impl::Unform(JointState& js) {
     if (js.constraint) world.removeConstraint(js.constraint.get());
     js.constraint.reset();
+    if (js.a) --js.a->jointCount;
+    if (js.b) --js.b->jointCount;
     js.a = js.b = nullptr;
 }
 

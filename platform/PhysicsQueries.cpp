@@ -91,6 +91,45 @@ Overlap SphereOverlaps(const btCollisionShape* shape, const btTransform& pose, c
     }
 }
 
+}  // namespace
+
+bool RayHitsBox(const btCollisionObject& box, const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) {
+    const btTransform& pose = box.getWorldTransform();
+    const btVector3 half = static_cast<const btBoxShape*>(box.getCollisionShape())->getHalfExtentsWithMargin();
+    const btVector3 o = pose.invXform(from);
+    const btVector3 d = pose.invXform(to) - o;
+    btScalar enter = 0, leave = 1;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (btFabs(d[i]) < SIMD_EPSILON) {
+            if (o[i] < -half[i] || o[i] > half[i]) return false;
+            continue;
+        }
+        btScalar near = (-half[i] - o[i]) / d[i], far = (half[i] - o[i]) / d[i];
+        btScalar facing = -1;  // the face the segment enters through, along axis i
+        if (near > far) {
+            std::swap(near, far);
+            facing = 1;
+        }
+        if (near > enter) {
+            enter = near;
+            axis = i;
+            side = facing;
+        }
+        leave = std::min(leave, far);
+        if (enter > leave) return false;
+    }
+    if (axis < 0) return false;  // it starts inside
+    btVector3 local(0, 0, 0);
+    local[axis] = side;
+    fraction = enter;
+    normal = pose.getBasis() * local;
+    return true;
+}
+
+namespace {
+
 struct RayQuery : btCollisionWorld::RayResultCallback {
     const PhysicsWorld::Impl* impl = nullptr;
     uint32_t mask = 0;
@@ -102,7 +141,19 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
     btVector3 bestNormal;
     int bestTriangle = -1;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return ProxyPasses(proxy, mask, triggers); }
+    // Boxes that stand alone are measured here; Bullet's convex cast misses long ones.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ProxyPasses(proxy, mask, triggers)) return false;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+        btScalar fraction = 0;
+        btVector3 normal;
+        if (RayHitsBox(*o, from, to, fraction, normal) && fraction <= m_closestHitFraction) {
+            btCollisionWorld::LocalRayResult r(o, nullptr, normal, fraction);
+            const_cast<RayQuery*>(this)->addSingleResult(r, true);
+        }
+        return false;
+    }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const PhysObject* p = Phys(r.m_collisionObject);

@@ -222,7 +222,8 @@ void PhysicsWorld::Impl::ApplySettings(BodyState& b) {
     int layer = b.rb->gameObject()->layer;
     if (now == b.applied && layer == b.layer && !b.isCompoundDirty) return;
     bool rebuild = b.isCompoundDirty || layer != b.layer || now.isKinematic != b.applied.isKinematic ||
-                   (now.mass != b.applied.mass && !now.isKinematic);
+                   (now.mass != b.applied.mass && !now.isKinematic) ||
+                   !(now.centerOfMassOffset == b.applied.centerOfMassOffset);
     if (rebuild) {
         RebuildBody(b);
         return;

@@ -9,6 +9,7 @@
 #include "platform/Presentation.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
+#include "platform/Vehicle.h"
 
 namespace sb {
 
@@ -23,6 +24,7 @@ void RegisterPlatformTypes() {
     RegisterNavigationTypes();
     RegisterPhysicsTypes();
     RegisterUITypes();
+    RegisterVehicleTypes();
 }
 
 void InstallPlatformModules(Engine& engine, const ModuleOptions& options) {

@@ -102,6 +102,39 @@ TEST_F(QueryTest, LinecastAllHitsAndOverlaps) {
     EXPECT_TRUE(Physics::CheckSphere({0, 1, 15}, 0.1f));
 }
 
+// A street's ground slab is a long, thin box: rays straight down onto it, and along a rotated one,
+// hit its top wherever they land (a convex cast against boxes this long misses or lands centimetres
+// off).
+TEST_F(QueryTest, RaysHitLongBoxesWhereTheyAre) {
+    struct Case {
+        const char* what;
+        Vector3 size;
+        float yaw;
+    };
+    const Case cases[] = {
+        {"a 20 m slab", {10, 1, 20}, 0},
+        {"a 400 m slab", {10, 1, 400}, 0},
+        {"a 6 km slab", {10, 1, 6000}, 0},
+        {"a 1 km slab turned 30 degrees", {10, 1, 1000}, 30},
+    };
+    for (const Case& c : cases) {
+        BoxCollider* slab = Box({500, -0.5f, 0}, c.size, Quaternion::Euler(0, c.yaw, 0), 0, false, "Slab");
+        const Vector3 along = Quaternion::Euler(0, c.yaw, 0) * Vector3::forward();
+        int misses = 0;
+        float worst = 0;
+        for (int i = 0; i <= 100; ++i) {
+            const Vector3 above = Vector3{500.3f, 0.63f, 0} + along * (c.size.z * 0.45f * (static_cast<float>(i) / 50 - 1));
+            RaycastHit hit;
+            if (!Physics::Raycast(above, Vector3::down(), hit, 1)) ++misses;
+            else worst = std::max(worst, std::fabs(hit.point.y));
+        }
+        EXPECT_EQ(misses, 0) << c.what;
+        EXPECT_LT(worst, 1e-3f) << c.what;
+        Destroy(slab->gameObject());
+        Steps(1);
+    }
+}
+
 TEST_F(QueryTest, CollidersLeaveAndReturnWithTheirObjects) {
     a->gameObject()->SetActive(false);
     RaycastHit hit;
@@ -439,6 +472,26 @@ TEST_F(WorldTest, GravityDragAndSleep) {
     Steps(200);
     EXPECT_TRUE(rester->IsSleeping());
     EXPECT_NEAR(rester->transform().position().y, 0.5f, 0.02f);
+}
+
+// The centre of mass moves by its offset, set before the body joins or while it is in the world,
+// and a body pushed at its new centre does not turn.
+TEST_F(WorldTest, TheCentreOfMassMovesByItsOffset) {
+    GameObject* g = GameObject::Create("Plank");
+    g->transform().SetPosition({0, 5, 0});
+    g->AddComponent<BoxCollider>()->size = {4, 0.2f, 1};
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->centerOfMassOffset = {1, 0, 0};
+    Steps(1);
+    ExpectNear(rb->worldCenterOfMass(), {1, 5, 0}, 1e-4f, "set before it joined");
+    rb->centerOfMassOffset = {-1, -0.5f, 0};
+    Steps(1);
+    ExpectNear(rb->worldCenterOfMass(), {-1, 4.5f, 0}, 1e-4f, "changed in the world");
+    ExpectNear(rb->position(), {0, 5, 0}, 1e-4f, "the object stays where it is");
+    rb->AddForceAtPosition({0, 0, 100}, {-1, 4.5f, 0}, ForceMode::Impulse);
+    Steps(5);
+    EXPECT_LT(rb->angularVelocity().Magnitude(), 1e-4f);
 }
 
 TEST_F(WorldTest, KinematicBodiesFollowTheirTransformAndPushOthers) {
