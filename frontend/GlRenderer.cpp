@@ -618,6 +618,8 @@ struct GlRenderer::Impl {
         ApplyLook(m.color, m.patternColor, m.pattern, m.mainTexture, m.tiling, m.isWorldTiling, m.isUnlit);
     }
     void ApplyLook(const DrawKey& key);
+    void CollectMoving(uint32_t mask, const Frustum& frustum, Vector3 eye);
+    size_t MakeRuns();
     void AddRuns(const std::vector<DynamicItem>& items, bool canShare);
     void DrawRuns(size_t begin, size_t end);
     bool BindTarget(const Camera& camera);
@@ -1048,6 +1050,70 @@ void GlRenderer::Impl::ApplyLook(const DrawKey& key) {
     glBindTexture(GL_TEXTURE_2D, key.texture);
 }
 
+// The renderers this camera shows that the merged buffers do not hold, as instances.
+void GlRenderer::Impl::CollectMoving(uint32_t mask, const Frustum& frustum, Vector3 eye) {
+    opaque.clear();
+    transparent.clear();
+    for (MeshRenderer* r : MeshRenderer::all()) {
+        if (!(mask >> r->gameObject()->layer & 1u)) continue;
+        if (r->isStatic) {
+            auto it = statics.find(r);
+            if (it != statics.end() && it->second.isMerged) continue;
+        }
+        const Mesh& mesh = r->resolvedMesh();
+        Matrix4x4 model = LocalToWorldMatrix(r->transform());
+        Aabb box = TransformBox(model, mesh.boundsMin(), mesh.boundsMax());
+        if (!frustum.Touches(box)) continue;
+        const GpuMesh* g = Upload(mesh);
+        if (!g) continue;
+        const MaterialData& m = r->material();
+        Vector3 c = (box.min + box.max) * 0.5f;
+        float normal[9];
+        bool isMirrored = false;
+        NormalMatrix(model, normal, isMirrored);
+        Color patternColor = m.pattern == TexturePattern::None ? Color::white() : m.patternColor;
+        DynamicItem item{{g, Texture(m.mainTexture), m.pattern, patternColor, m.tiling.x, m.tiling.y, m.isWorldTiling, m.isUnlit, isMirrored},
+                         (c - eye).SqrMagnitude(), MakeInstance(model, normal, m.color)};
+        (m.color.a < 1.0f ? transparent : opaque).push_back(item);
+    }
+}
+
+// Orders the collected renderers into runs and uploads their instances; returns how many of the
+// runs are opaque (they come first). Opaque runs hold their nearest instances first and go from the
+// nearest out, so what they hide fails the depth test before it is shaded; see-through renderers
+// keep their far-to-near order, neighbours in it of one look sharing a run.
+size_t GlRenderer::Impl::MakeRuns() {
+    instances.clear();
+    runs.clear();
+    drawOrder.resize(opaque.size());
+    std::iota(drawOrder.begin(), drawOrder.end(), 0u);
+    if (isInstancingOn) {
+        std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) {
+            const DynamicItem &p = opaque[a], &q = opaque[b];
+            return p.key < q.key || (p.key == q.key && p.distance < q.distance);
+        });
+    } else {
+        std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) { return opaque[a].distance < opaque[b].distance; });
+    }
+    AddRuns(opaque, isInstancingOn);
+    const size_t opaqueRuns = runs.size();
+    std::sort(runs.begin(), runs.end(), [](const DrawRun& a, const DrawRun& b) { return a.distance < b.distance; });
+    drawOrder.resize(transparent.size());
+    std::iota(drawOrder.begin(), drawOrder.end(), 0u);
+    std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) { return transparent[a].distance > transparent[b].distance; });
+    AddRuns(transparent, isInstancingOn);
+    if (!instances.empty()) {
+        // A fresh store each time, so the driver need not wait for the last camera's draws; room for
+        // a whole block from the last run's first entry, as each draw binds one.
+        glBindBuffer(GL_UNIFORM_BUFFER, instanceBuffer);
+        auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData));
+        glBufferData(GL_UNIFORM_BUFFER, bytes + static_cast<GLsizeiptr>(static_cast<size_t>(maxInstances) * sizeof(InstanceData)), nullptr,
+                     GL_STREAM_DRAW);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, instances.data());
+    }
+    return opaqueRuns;
+}
+
 // Appends `items` in drawOrder to the instance buffer as runs; with `canShare`, an item that draws
 // like the one before it joins that one's run instead of starting its own.
 void GlRenderer::Impl::AddRuns(const std::vector<DynamicItem>& items, bool canShare) {
@@ -1230,61 +1296,10 @@ void GlRenderer::Impl::DrawCamera(Camera& camera, bool isDebugCamera) {
         stats.triangles += b.indexCount / 3;
     }
 
-    // Everything else. Opaque renderers that share a mesh and a look are one instanced draw, nearest
-    // instances first and the draws from the nearest out, so what they hide fails the depth test
-    // early; then see-through ones from far to near, neighbours in that order sharing a draw.
-    opaque.clear();
-    transparent.clear();
-    for (MeshRenderer* r : MeshRenderer::all()) {
-        if (!(mask >> r->gameObject()->layer & 1u)) continue;
-        if (r->isStatic) {
-            auto it = statics.find(r);
-            if (it != statics.end() && it->second.isMerged) continue;
-        }
-        const Mesh& mesh = r->resolvedMesh();
-        Matrix4x4 model = LocalToWorldMatrix(r->transform());
-        Aabb box = TransformBox(model, mesh.boundsMin(), mesh.boundsMax());
-        if (!frustum.Touches(box)) continue;
-        const GpuMesh* g = Upload(mesh);
-        if (!g) continue;
-        const MaterialData& m = r->material();
-        Vector3 c = (box.min + box.max) * 0.5f;
-        float normal[9];
-        bool isMirrored = false;
-        NormalMatrix(model, normal, isMirrored);
-        Color patternColor = m.pattern == TexturePattern::None ? Color::white() : m.patternColor;
-        DynamicItem item{{g, Texture(m.mainTexture), m.pattern, patternColor, m.tiling.x, m.tiling.y, m.isWorldTiling, m.isUnlit, isMirrored},
-                         (c - eye).SqrMagnitude(), MakeInstance(model, normal, m.color)};
-        (m.color.a < 1.0f ? transparent : opaque).push_back(item);
-    }
-    instances.clear();
-    runs.clear();
-    drawOrder.resize(opaque.size());
-    std::iota(drawOrder.begin(), drawOrder.end(), 0u);
-    if (isInstancingOn) {
-        std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) {
-            const DynamicItem &p = opaque[a], &q = opaque[b];
-            return p.key < q.key || (p.key == q.key && p.distance < q.distance);
-        });
-    } else {
-        std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) { return opaque[a].distance < opaque[b].distance; });
-    }
-    AddRuns(opaque, isInstancingOn);
-    const size_t opaqueRuns = runs.size();
-    std::sort(runs.begin(), runs.end(), [](const DrawRun& a, const DrawRun& b) { return a.distance < b.distance; });
-    drawOrder.resize(transparent.size());
-    std::iota(drawOrder.begin(), drawOrder.end(), 0u);
-    std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) { return transparent[a].distance > transparent[b].distance; });
-    AddRuns(transparent, isInstancingOn);
-    if (!instances.empty()) {
-        // A fresh store each time, so the driver need not wait for the last camera's draws; room for
-        // a whole block from the last draw's first entry, as each draw binds one.
-        glBindBuffer(GL_UNIFORM_BUFFER, instanceBuffer);
-        auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData));
-        glBufferData(GL_UNIFORM_BUFFER, bytes + static_cast<GLsizeiptr>(static_cast<size_t>(maxInstances) * sizeof(InstanceData)), nullptr,
-                     GL_STREAM_DRAW);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, instances.data());
-    }
+    // Everything else: opaque renderers that share a mesh and a look are one instanced draw, then
+    // the see-through ones from far to near.
+    CollectMoving(mask, frustum, eye);
+    const size_t opaqueRuns = MakeRuns();
     // Meshes have no colour attributes: the constant white leaves the instances' colour and the
     // pattern colour uniform.
     glVertexAttrib4f(3, 1, 1, 1, 1);

@@ -5,8 +5,8 @@
 // the UI draw list over everything. Static renderers are merged per layer, look and 128 m cell of
 // the ground into a few large buffers, so a city costs a handful of draw calls. The other renderers
 // are instanced: those of one mesh and look (pattern, texture, tiling, lighting) are one draw call
-// whatever their colours and places, so a crowd of people built from primitives costs about as
-// many draws as it has kinds of part.
+// (of up to a few hundred) whatever their colours and places, so a crowd of people built from
+// primitives costs about as many draws as it has kinds of part.
 //
 // Image sprites: "" is a plain rectangle; "circle", "ring" and "rounded" are built in; any other name
 // is an image under the assets folder ("sprites/NAME.png", or the name itself when it has an
