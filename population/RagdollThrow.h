@@ -21,8 +21,8 @@ struct RagdollThrow {
     // Run over: away along the car's way and off to the pedestrian's side of it, so the body is
     // clear of the car when it lands. A car at 10 m/s or more throws harder.
     static constexpr float kCarFastSpeed = 10.0f;
-    static constexpr float kCarFastAway = 6.0f, kCarFastUp = 5.5f;
-    static constexpr float kCarSlowAway = 4.0f, kCarSlowUp = 4.5f;
+    static constexpr float kCarFastAway = 5.5f, kCarFastUp = 5.5f;
+    static constexpr float kCarSlowAway = 3.0f, kCarSlowUp = 4.0f;
     // A strike (slap, bat) that killed: a modest shove away from the striker.
     static constexpr float kStrikeAway = 2.5f, kStrikeUp = 1.5f;
 

@@ -141,8 +141,8 @@ TEST_F(RagdollTest, ThrowsLandTheBodyAFewMetresAwayOnTheGround) {
     };
     const Row rows[] = {
         {"shot dead", {}, 0.5f, 4},
-        {"run over slowly", {3, 0, 0}, 1.5f, 6},
-        {"run over fast", {15, 0, 0}, 3, 12},
+        {"run over slowly", {3, 0, 0}, 1.5f, 5.5f},
+        {"run over fast", {15, 0, 0}, 5, 11},
     };
     GameObject* player = Player({0, 0.95f, -6});
     auto* controller = player->AddComponent<PlayerController>();
