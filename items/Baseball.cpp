@@ -1,5 +1,6 @@
 #include "items/Baseball.h"
 
+#include "items/ItemManager.h"
 #include "platform/Random.h"
 #include "player/IHitBox.h"
 #include "player/InterfaceRef.h"
@@ -7,18 +8,20 @@
 
 namespace sb {
 
+void Baseball::Awake() { _itemManager = GetComponentInParent<ItemManager>(true); }
+
 void Baseball::Hit() {
-    const Transform& t = transform();
+    const ItemManager* m = _itemManager.Get();
+    const Vector3 from = m ? m->transform().position() : transform().position();
     // Triggers are left out: a pedestrian's reach and look volumes would stop the ray short of the body.
-    if (!Physics::Raycast(t.position(), t.forward(), hit, kReach, Physics::kAllLayers, QueryTriggerInteraction::Ignore)) return;
+    if (!Physics::Raycast(from, transform().forward(), hit, kReach, Physics::kAllLayers, QueryTriggerInteraction::Ignore)) return;
     IHitBox* hitBox = InterfaceRef<IHitBox>::On(hit.gameObject()).Get();
     if (!hitBox) return;
     if (hitBox->IsPedestrian() && !hitBox->IsPedestrianHit() && !hitBox->IsPedestrianDead())
         if (AudioManager* audio = AudioManager::I)
             audio->PlayAudio(AudioType::EnemyReaction, Random::Range(0, kReactionVariants), hitBox->IsPedestrianWoman());
     hitBox->TakeDamage();
-    // From the bat, which the player holds, as the slap throws from the hand.
-    if (hitBox->IsPedestrian() && hitBox->IsPedestrianDead()) hitBox->PushStruckBody(t.position());
+    if (hitBox->IsPedestrian() && hitBox->IsPedestrianDead()) hitBox->PushStruckBody(from);
 }
 
 }  // namespace sb

@@ -117,9 +117,10 @@ protected:
     }
     bool IsWomansCry(const AudioClip* clip) const { return clip >= &cries[4] && clip < &cries[8]; }
 
-    // Where the bat hangs (the camera is at the origin looking along +Z), and a point on its ray.
+    // Where the bat hangs (the camera is at the origin looking along +Z), and a point 3 m ahead under
+    // the crosshair, which the bat's ray passes: a box there is clear of the bat's own line.
     static constexpr Vector3 kBat{0.22f, -0.34f, 0.55f};
-    static constexpr Vector3 kOnTheRay{0.22f, -0.34f, 3.05f};
+    static constexpr Vector3 kOnTheRay{0, 0, 3};
 
     WeaponObject weapon;
     AudioManager* audio = nullptr;
@@ -176,7 +177,7 @@ TEST_F(MeleeWorld, AStrikeDamagesEveryDamageableInItsSphereAndNothingElse) {
     EXPECT_EQ(person->takeDamageCalls, 0) << "people are reached by the bat's ray, not the sphere";
 }
 
-TEST_F(MeleeWorld, TheBatHitsPeopleAtItsSwingsMomentOfContact) {
+TEST_F(MeleeWorld, TheBatHitsWhoIsUnderTheCrosshairAtItsSwingsMomentOfContact) {
     Pedestrian* person = Put<Pedestrian>("Person", kOnTheRay);
     Draw();
     hub->FireInputDown();
@@ -189,9 +190,9 @@ TEST_F(MeleeWorld, TheBatHitsPeopleAtItsSwingsMomentOfContact) {
     EXPECT_EQ(person->takeDamageCalls, 1) << "once a swing";
     EXPECT_EQ(baseball->hit.collider.Get(), person->GetComponent<BoxCollider>());
 
-    person->transform().SetPosition(kOnTheRay + Vector3{0, 0, 2.5f});  // 5 m from the bat
+    person->transform().SetPosition(kOnTheRay + Vector3{0, 0, 2});  // its near side 4.75 m from the eye
     Strike();
-    EXPECT_EQ(person->takeDamageCalls, 1) << "beyond the bat's 4.5 m";
+    EXPECT_EQ(person->takeDamageCalls, 1) << "beyond the 4.5 m reach";
 }
 
 TEST_F(MeleeWorld, OnlyACalmPedestrianCriesButEveryHitDamagesAndADeadBodyIsThrown) {
@@ -230,7 +231,7 @@ TEST_F(MeleeWorld, OnlyACalmPedestrianCriesButEveryHitDamagesAndADeadBodyIsThrow
         EXPECT_EQ(person->pushes, pushes + (r.thrown ? 1 : 0)) << r.what;
         Frames(20);
     }
-    EXPECT_LT(Vector3::Distance(person->striker, kBat), 0.01f) << "thrown away from the bat";
+    EXPECT_LT(person->striker.Magnitude(), 0.01f) << "thrown away from the player's eye";
 }
 
 }  // namespace
