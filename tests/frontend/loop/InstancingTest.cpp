@@ -3,8 +3,7 @@
 // ones overlapping, fog, a second camera for the arms layer, and people from the person templates)
 // gives the same picture instanced as drawn one part at a time, in a handful of draws; and a part
 // that changes colour, is switched off, moves or changes layer shows so in the very next frame.
-#include <unistd.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include "frontend/GlRenderer.h"
 #include "frontend/Window.h"
@@ -23,28 +21,19 @@
 #include "platform/Presentation.h"
 #include "platform/Screen.h"
 #include "platform/UI.h"
+#include "support/GameRun.h"
+#include "support/Picture.h"
 
 namespace fs = std::filesystem;
 using namespace sb;
+using sbtest::IsNear;
+using sbtest::Picture;
+using sbtest::Rgb;
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kArmsLayer = 8, kHiddenLayer = 9;
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> pixels;
-    // x from the left, y from the bottom, as screen points are (the rows are loaded bottom first).
-    Rgb At(int x, int y) const {
-        const unsigned char* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
 
 // A saturated colour round the colour wheel, 0..1.
 Color Hue(float h) {
@@ -52,19 +41,13 @@ Color Hue(float h) {
     return {channel(0), channel(4), channel(2), 1};
 }
 
-bool IsNear(Rgb c, Rgb want, int tolerance) {
-    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
-}
-
 // The held item's green, lit and a little fogged.
 bool IsGreen(Rgb c) { return c.g > 180 && c.r < 90 && c.b < 90; }
 
-class InstancingTest : public ::testing::Test {
+class InstancingTest : public sbtest::ScratchFolderTest {
 protected:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        dir = fs::temp_directory_path() / ("sb-instancing-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         WindowOptions o;
         o.width = kWidth;
         o.height = kHeight;
@@ -85,38 +68,22 @@ protected:
         if (UISystem* ui = UISystem::Find()) ui->SetScreenSize({static_cast<float>(w), static_cast<float>(h)});
         BuildFixture();
     }
-    void TearDown() override {
-        engine.reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { engine.reset(); }
 
-    // One frame of no time (so the people hold their pose), as the window shows it.
-    Picture Frame() {
+    // One frame of no time (so the people hold their pose), as the window shows it, saved as `name`.
+    std::string Frame(const std::string& name) {
         engine->Tick(0);
-        std::string path = (dir / "frame.png").string(), error;
+        std::string path = (dir / (name + ".png")).string(), error;
         EXPECT_TRUE(window.SaveScreenshot(path, error)) << error;
         window.SwapBuffers();
-        Picture p;
-        int channels = 0;
-        // The renderer sets the flag for its textures in this process too; say what we want.
-        stbi_set_flip_vertically_on_load(1);
-        unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-        if (!data) return p;
-        p.pixels.assign(data, data + static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3);
-        stbi_image_free(data);
-        return p;
+        return path;
     }
 
-    // Where the main camera shows a world point, in whole pixels from the bottom left.
-    void Project(Vector3 world, int& x, int& y) const {
-        Vector3 s = main->WorldToScreenPoint(world);
-        x = static_cast<int>(std::lround(s.x));
-        y = static_cast<int>(std::lround(s.y));
-    }
+    // What the main camera shows at a world point.
     Rgb Seen(const Picture& p, Vector3 world) const {
-        int x = 0, y = 0;
-        Project(world, x, y);
-        return p.At(x, y);
+        Vector3 s = main->WorldToScreenPoint(world);
+        // Screen points count up from the bottom; the picture's rows down from the top.
+        return p.At(static_cast<int>(std::lround(s.x)), p.height() - 1 - static_cast<int>(std::lround(s.y)));
     }
 
     MeshRenderer* Part(const char* name, PrimitiveShape shape, Vector3 position, Vector3 scale, Color color, Vector3 euler = {}) {
@@ -202,7 +169,6 @@ protected:
     }
 
     GlWindow window;
-    fs::path dir;
     std::unique_ptr<Engine> engine;
     GlRenderer* renderer = nullptr;
     Camera* main = nullptr;
@@ -212,15 +178,16 @@ protected:
 };
 
 TEST_F(InstancingTest, DrawsTheSamePictureAsOneDrawPerPartInAHandfulOfDraws) {
-    Frame();  // merges the wall and uploads the meshes
+    Frame("first");  // merges the wall and uploads the meshes
     renderer->SetInstancingOn(false);
-    Picture single = Frame();
+    Picture single(Frame("single"));
     GlRenderer::Stats before = renderer->stats();
     renderer->SetInstancingOn(true);
-    Picture instanced = Frame();
+    Picture instanced(Frame("instanced"));
     GlRenderer::Stats after = renderer->stats();
-    ASSERT_EQ(single.width, kWidth);
-    ASSERT_EQ(instanced.width, kWidth);
+    ASSERT_TRUE(single.isLoaded() && instanced.isLoaded());
+    ASSERT_EQ(single.width(), kWidth);
+    ASSERT_EQ(instanced.width(), kWidth);
 
     EXPECT_EQ(before.dynamicDraws, before.dynamicRenderers) << "one draw per part";
     EXPECT_EQ(after.dynamicRenderers, before.dynamicRenderers) << "the same parts drawn";
@@ -232,12 +199,13 @@ TEST_F(InstancingTest, DrawsTheSamePictureAsOneDrawPerPartInAHandfulOfDraws) {
 
     // The same picture: a pixel may differ by a rounding step where two draws meet at one depth.
     int differing = 0, worst = 0;
-    for (size_t i = 0; i < single.pixels.size(); i += 3) {
-        int d = 0;
-        for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(single.pixels[i + c] - instanced.pixels[i + c]));
-        worst = std::max(worst, d);
-        if (d > 2) ++differing;
-    }
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Rgb a = single.At(x, y), b = instanced.At(x, y);
+            int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            worst = std::max(worst, d);
+            if (d > 2) ++differing;
+        }
     EXPECT_LE(differing, kWidth * kHeight / 2000) << "worst difference " << worst;
 
     // And it is the fixture, not two blank pictures: parts in their colours, the panes' blend in
@@ -254,8 +222,8 @@ TEST_F(InstancingTest, DrawsTheSamePictureAsOneDrawPerPartInAHandfulOfDraws) {
 }
 
 TEST_F(InstancingTest, AChangedPartShowsInTheNextFrame) {
-    Frame();
-    Picture was = Frame();
+    Frame("first");
+    Picture was(Frame("before"));
     // Each change below touches a box amid other boxes (one draw), and the neighbours must keep theirs.
     MeshRenderer* recoloured = grid[12];
     MeshRenderer* switchedOff = grid[20];
@@ -272,32 +240,21 @@ TEST_F(InstancingTest, AChangedPartShowsInTheNextFrame) {
     moved->transform().SetPosition(movedTo);
     hidden->gameObject()->layer = kHiddenLayer;
     heldItem->transform().SetPosition(heldTo);
-    Picture now = Frame();
+    Picture now(Frame("after"));
 
-    struct Case {
+    // Where a part no longer is, what was behind it shows.
+    struct Gone {
         const char* what;
         Vector3 where;
-        bool isPartThere;  // the part's own colour at the spot (else what was behind it)
-        Color color;
     };
-    const Case cases[] = {
-        {"recoloured black", recoloured->transform().position(), true, {0, 0, 0, 1}},
-        {"switched off", switchedOff->transform().position(), false, switchedOff->color},
-        {"moved away from", movedFrom, false, moved->color},
-        {"moved to", movedTo, true, moved->color},
-        {"on a layer the cameras leave out", hidden->transform().position(), false, hidden->color},
+    const Gone gone[] = {
+        {"switched off", switchedOff->transform().position()},
+        {"moved away", movedFrom},
+        {"on a layer the cameras leave out", hidden->transform().position()},
     };
-    for (const Case& c : cases) {
-        Rgb before = Seen(was, c.where), after = Seen(now, c.where);
-        if (c.isPartThere) {
-            Color lit = c.color;
-            EXPECT_EQ(after.r > after.b + 20, lit.r > lit.b + 0.2f) << c.what;
-            EXPECT_FALSE(IsNear(after, before, 10)) << c.what;
-        } else {
-            EXPECT_FALSE(IsNear(after, before, 10)) << c.what << ": still drawn";
-        }
-    }
-    EXPECT_TRUE(IsNear(Seen(now, recoloured->transform().position()), {0, 0, 0}, 60)) << "black, lit or not";
+    for (const Gone& g : gone) EXPECT_FALSE(IsNear(Seen(now, g.where), Seen(was, g.where), 10)) << g.what << ": still drawn";
+    EXPECT_TRUE(IsNear(Seen(now, recoloured->transform().position()), {0, 0, 0}, 40)) << "recoloured black";
+    EXPECT_TRUE(IsNear(Seen(now, movedTo), Seen(was, movedFrom), 25)) << "the moved box, in its colour at its new place";
     EXPECT_TRUE(IsNear(Seen(now, neighbour->transform().position()), Seen(was, neighbour->transform().position()), 2))
         << "a neighbour of the changed boxes keeps its place and colour";
     EXPECT_TRUE(IsGreen(Seen(now, heldTo))) << "the arms camera's item, moved";
