@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,13 @@
 
 #include "AllocationCounter.h"
 
+#include "app/Run.h"
 #include "frontend/GlRenderer.h"
 #include "frontend/Window.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"
 #include "platform/PlatformTypes.h"
+#include "platform/Prefs.h"
 #include "platform/Presentation.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
@@ -82,8 +85,8 @@ public:
     }
 };
 
-enum class Scene { Empty, City, CityWithMovers, CityUnmerged, Street60People };
-const char* const kSceneNames[] = {"Empty", "City", "CityWithMovers", "CityUnmerged", "Street60People"};
+enum class Scene { Empty, City, CityWithMovers, CityUnmerged, Street60People, GameSceneOverview };
+const char* const kSceneNames[] = {"Empty", "City", "CityWithMovers", "CityUnmerged", "Street60People", "GameSceneOverview"};
 
 // A street seen from a player's eyes down its middle: road, pavements and facades (static), 60 men
 // and women from the person templates on the pavements and crossing (idle, talking, dancing, running,
@@ -188,6 +191,32 @@ bool BuildStreet(std::string& error) {
     return true;
 }
 
+// The game's own scene, with its HUD, held items and every pedestrian, seen from high above the
+// middle of the city, so the whole city and all its people are in view at once: the game's worst
+// frame for draw calls. The player's camera stays in the scene, switched off.
+bool BuildGameOverview(std::string& error) {
+    std::vector<LoadIssue> issues = Engine::Current().LoadSceneNow("GameScene");
+    if (!issues.empty()) {
+        error = issues.front().ToString();
+        return false;
+    }
+    Camera* player = Camera::main();
+    if (!player) {
+        error = "the game scene has no main camera";
+        return false;
+    }
+    player->SetEnabled(false);
+    player->gameObject()->tag = "Untagged";
+    GameObject* eye = GameObject::Create("Overview");
+    eye->tag = "MainCamera";
+    eye->transform().SetPosition({22, 170, -24});
+    eye->transform().SetEulerAngles({90, 0, 0});
+    auto* overview = eye->AddComponent<Camera>();
+    overview->farClipPlane = 600;
+    overview->cullingMask = ~LayerMask::Bit("FPS Arms");
+    return true;
+}
+
 void BuildScene(Scene scene) {
     GameObject* cam = GameObject::Create("Main Camera");
     cam->tag = "MainCamera";
@@ -242,7 +271,18 @@ void BM_Render(benchmark::State& state, Scene scene, bool isInstanced) {
         state.SkipWithError(("no window: " + error).c_str());
         return;
     }
-    RegisterPlatformTypes();
+    RegisterAllTypes();
+    // The game scene's saved settings go to a scratch folder, not the player's.
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "sb-render-bench";
+    Prefs::Open(data.string());
+    struct CloseStore {
+        std::filesystem::path folder;
+        ~CloseStore() {
+            Prefs::Close();
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } closeStore{data};
     {
         Engine engine({"assets", 1});
         InstallPlatformModules(engine, {.headless = false});
@@ -256,8 +296,8 @@ void BM_Render(benchmark::State& state, Scene scene, bool isInstanced) {
         window->DrawableSize(w, h);
         Screen::SetSize(w, h);
         if (UISystem* ui = UISystem::Find()) ui->SetScreenSize({static_cast<float>(w), static_cast<float>(h)});
-        if (scene == Scene::Street60People) {
-            if (!BuildStreet(error)) {
+        if (scene == Scene::Street60People || scene == Scene::GameSceneOverview) {
+            if (!(scene == Scene::Street60People ? BuildStreet(error) : BuildGameOverview(error))) {
                 state.SkipWithError(error.c_str());
                 return;
             }
@@ -304,5 +344,7 @@ BENCHMARK_CAPTURE(BM_Render, City2000BoxesUnmerged, Scene::CityUnmerged, true)->
 // The street with every moving part a draw call of its own, as before instancing, and as it is now.
 BENCHMARK_CAPTURE(BM_Render, Street60PeopleOneDrawPerPart, Scene::Street60People, false)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Render, Street60People, Scene::Street60People, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, GameSceneOverviewOneDrawPerPart, Scene::GameSceneOverview, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, GameSceneOverview, Scene::GameSceneOverview, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
