@@ -12,7 +12,6 @@
 #include "platform/Navigation.h"
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +37,6 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr int kCorridorPolys = 250;
 // Re-plan a cut path when this few polygons of it are left.
 constexpr int kCorridorRefill = 16;
-constexpr int kMaxStraight = 512;
 constexpr int kInitialCrowd = 128;
 // Where a destination may lie off the mesh and still be taken (half extents, metres): close by, else
 // much further round at the same height.
@@ -52,6 +50,7 @@ constexpr float kSlideDistance = 1.5f;
 constexpr float kTeleportTolerance = 1e-3f;
 constexpr float kMaxStep = 0.1f;  // longer frames are stepped in parts
 constexpr float kArriveSnap = 0.05f;
+constexpr float kStraightOn = 0.99996f;  // cosine of half a degree
 
 float Distance2D(const float* a, const float* b) {
     float dx = a[0] - b[0], dz = a[2] - b[2];
@@ -73,23 +72,6 @@ float CornersToEnd(const float* from, const float* verts, const unsigned char* f
 
 }  // namespace
 
-struct NavigationWorld::Impl {
-    dtCrowd* crowd = nullptr;
-    int capacity = 0;
-    int used = 0;
-    std::vector<dtPolyRef> path = std::vector<dtPolyRef>(kNavMaxPathPolys);
-    std::vector<float> straight = std::vector<float>(kMaxStraight * 3);
-
-    Impl() = default;
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
-    ~Impl() { dtFreeCrowd(crowd); }
-
-    dtCrowdAgent* Agent(int index) const { return crowd && index >= 0 ? crowd->getEditableAgent(index) : nullptr; }
-    // The query filter of an agent's areas (the crowd holds one per mask).
-    const dtQueryFilter& Filter(const NavMeshAgent& a) const { return *crowd->getFilter(static_cast<int>(a.areaMask())); }
-};
-
 namespace {
 
 dtNavMeshQuery* QueryOf(const NavMesh* mesh) { return mesh ? mesh->impl().query : nullptr; }
@@ -106,7 +88,7 @@ bool ResolveTarget(dtNavMeshQuery& q, const dtQueryFilter& filter, const float* 
 float StraightLength(dtNavMeshQuery& q, const float* start, const float* end, const dtPolyRef* polys, int count,
                      std::vector<float>& buffer) {
     int n = 0;
-    dtStatus st = q.findStraightPath(start, end, polys, count, buffer.data(), nullptr, nullptr, &n, kMaxStraight);
+    dtStatus st = q.findStraightPath(start, end, polys, count, buffer.data(), nullptr, nullptr, &n, kNavMaxStraight);
     if (dtStatusFailed(st) || n == 0) return dtVdist(start, end);
     float length = dtVdist(start, buffer.data());
     for (int i = 1; i < n; ++i) length += dtVdist(&buffer[static_cast<size_t>(i - 1) * 3], &buffer[static_cast<size_t>(i) * 3]);
@@ -330,6 +312,7 @@ bool NavigationWorld::SetUpCrowd() {
     for (NavMeshObstacle* o : _obstacles) {
         o->_crowdIndices.clear();
         o->_placedVersion = ~0ull;
+        o->_isStoodFor = false;
     }
     ++_version;
     if (!QueryOf(_mesh.get())) return false;  // an empty mesh: nobody stands anywhere
@@ -465,7 +448,14 @@ void NavigationWorld::AddAgent(NavMeshAgent& a) {
     a._hasDestination = a._hasPath = a._isQueued = a._isPathStale = a._isTruncated = false;
     a._status = NavMeshPathStatus::Invalid;
     a.NoteWritten();
-    if (!_isLoading) PlaceAgent(a);
+    if (_isLoading) return;
+    PlaceAgent(a);
+    // It may stand for an obstacle on its object tree.
+    for (NavMeshObstacle* o : _obstacles)
+        if (!o->_isStoodFor && IsStoodFor(*o)) {
+            RemoveObstacleCircles(*o);
+            o->_isStoodFor = true;
+        }
 }
 
 void NavigationWorld::RemoveAgent(NavMeshAgent& a) {
@@ -479,6 +469,12 @@ void NavigationWorld::RemoveAgent(NavMeshAgent& a) {
     std::erase(_agents, &a);
     std::erase(_queue, &a);
     ++_version;
+    // An obstacle it stood for may need its circles again.
+    for (NavMeshObstacle* o : _obstacles)
+        if (o->_isStoodFor) {
+            o->_isStoodFor = false;
+            o->_placedVersion = ~0ull;
+        }
 }
 
 namespace {
@@ -689,34 +685,44 @@ void NavigationWorld::AgentCorners(const NavMeshAgent& a, std::vector<Vector3>& 
     if (!ag || !q || !a._hasPath) return;
     const dtPathCorridor& c = ag->corridor;
     int n = 0;
-    q->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), _impl->straight.data(), nullptr, nullptr, &n, kMaxStraight);
+    q->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), _impl->straight.data(), nullptr, nullptr, &n, kNavMaxStraight);
     for (int i = 0; i < n; ++i) out.push_back(ToVector(&_impl->straight[static_cast<size_t>(i) * 3]));
 }
 
 // ---- obstacles ----
 
+// An agent on the obstacle's object, above it or below it already stands for it (and must not dodge
+// itself).
+bool NavigationWorld::IsStoodFor(const NavMeshObstacle& o) {
+    return o.GetComponentInParent<NavMeshAgent>(true) || o.GetComponentInChildren<NavMeshAgent>(true);
+}
+
 void NavigationWorld::AddObstacle(NavMeshObstacle& o) {
     _obstacles.push_back(&o);
     o._crowdIndices.clear();
+    o._isStoodFor = false;
     o._placedVersion = ~0ull;
     if (!_isLoading) PlaceObstacle(o);
 }
 
 void NavigationWorld::RemoveObstacle(NavMeshObstacle& o) {
+    RemoveObstacleCircles(o);
+    std::erase(_obstacles, &o);
+}
+
+void NavigationWorld::RemoveObstacleCircles(NavMeshObstacle& o) {
     if (_impl->crowd)
         for (int index : o._crowdIndices) {
             _impl->crowd->removeAgent(index);
             --_impl->used;
         }
     o._crowdIndices.clear();
-    std::erase(_obstacles, &o);
+    o._isMoving = false;
 }
 
 void NavigationWorld::PlaceObstacle(NavMeshObstacle& o, float dt) {
     dtCrowd* crowd = _impl->crowd;
     o._placedVersion = o.transform().version();
-    // An agent on the object, above it or below it already stands for it (and must not dodge itself).
-    bool isSkipped = !crowd || o.GetComponentInParent<NavMeshAgent>(true) || o.GetComponentInChildren<NavMeshAgent>(true);
 
     // The footprint as a row of circles along its long side (one circle for a cylinder).
     const Transform& t = o.transform();
@@ -758,7 +764,7 @@ void NavigationWorld::PlaceObstacle(NavMeshObstacle& o, float dt) {
     }
 
     // Moved with as many circles as before: moved in place, carrying the velocity of the move.
-    if (!isSkipped && static_cast<int>(o._crowdIndices.size()) == count) {
+    if (crowd && static_cast<int>(o._crowdIndices.size()) == count) {
         o._isMoving = false;
         for (int i = 0; i < count; ++i) {
             dtCrowdAgent* ag = _impl->Agent(o._crowdIndices[static_cast<size_t>(i)]);
@@ -776,14 +782,13 @@ void NavigationWorld::PlaceObstacle(NavMeshObstacle& o, float dt) {
         }
         return;
     }
-    if (crowd)
-        for (int index : o._crowdIndices) {
-            crowd->removeAgent(index);
-            --_impl->used;
-        }
-    o._crowdIndices.clear();
-    o._isMoving = false;
-    if (isSkipped) return;
+    RemoveObstacleCircles(o);
+    // Looked for when it is placed anew, not at every move; agents coming and going update it.
+    if (!crowd || o._isStoodFor) return;
+    if (IsStoodFor(o)) {
+        o._isStoodFor = true;
+        return;
+    }
     if (_impl->used + count > _impl->capacity) {
         GrowCrowd();  // places this obstacle too
         return;
@@ -886,12 +891,20 @@ void NavigationWorld::Step(float dt) {
                 dtVset(ag->nvel, 0, 0, 0);
             }
         }
+        // One who stands where it stood is left alone: most of a crowd stands about, and a write
+        // would tell everything that watches the object (its ragdoll's bodies) that it moved.
         Transform& t = a->transform();
+        Vector3 v{ag->vel[0], 0, ag->vel[2]};
+        bool isTurning = a->updateRotation && v.SqrMagnitude() > 0.01f;
+        // Walking straight on, as it faced when last turned here (and nobody turned it since): no turn.
+        if (isTurning && t.version() == a->_writtenVersion && Vector3::Dot(v.Normalized(), a->_facing) > kStraightOn)
+            isTurning = false;
+        if (!isTurning && ToVector(ag->npos) == a->_lastWrittenPosition) continue;
         t.SetPosition(ToVector(ag->npos));
-        if (a->updateRotation) {
-            Vector3 v{ag->vel[0], 0, ag->vel[2]};
-            if (v.SqrMagnitude() > 0.01f)
-                t.SetRotation(Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(v.Normalized()), a->angularSpeed * dt));
+        if (isTurning) {
+            Quaternion facing = Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(v.Normalized()), a->angularSpeed * dt);
+            t.SetRotation(facing);
+            a->_facing = facing * Vector3::forward();
         }
         a->_lastWrittenPosition = ToVector(ag->npos);
         a->_writtenVersion = t.version();

@@ -275,6 +275,7 @@ private:
     Vector3 _lastPlanTarget;       // snapped target of the last full search
     Vector3 _lastWrittenPosition;  // where the world last put the object, to notice teleports
     uint64_t _writtenVersion = 0;  // the transform's version right after that
+    Vector3 _facing;               // the way the world last turned it (horizontal, unit)
     float _tailLength = 0;         // path beyond what the crowd holds (very long paths)
     mutable float _remainingCache = 0;
     mutable uint64_t _remainingVersion = ~0ull;
@@ -306,6 +307,7 @@ private:
     std::vector<int> _crowdIndices;
     uint64_t _placedVersion = ~0ull;  // transform version the circles were placed for
     bool _isMoving = false;           // its circles carry a velocity
+    bool _isStoodFor = false;         // an agent on its object tree stands for it: no circles
 };
 
 // The facility module: builds the mesh, plans paths, steps agents on game time.
@@ -350,6 +352,7 @@ public:
     void AgentCorners(const NavMeshAgent& agent, std::vector<Vector3>& out) const;
 
     struct Impl;
+    Impl& impl() const { return *_impl; }
 
 private:
     bool SetUpCrowd();
@@ -357,6 +360,8 @@ private:
     void PlaceAgent(NavMeshAgent& agent);
     // `dt` > 0: moved over that time, so its circles take the velocity.
     void PlaceObstacle(NavMeshObstacle& obstacle, float dt = 0);
+    void RemoveObstacleCircles(NavMeshObstacle& obstacle);
+    static bool IsStoodFor(const NavMeshObstacle& obstacle);
     void Enqueue(NavMeshAgent& agent);
     // A full search from where the agent stands to `target` on polygon `polyRef`.
     void Plan(NavMeshAgent& agent, uint32_t polyRef, const float* target);
