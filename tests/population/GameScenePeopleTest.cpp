@@ -198,6 +198,8 @@ struct ShotDead {
     const char* partner;
 };
 
+void PrintTo(const ShotDead& c, std::ostream* os) { *os << c.gun; }
+
 class GameScenePeopleShot : public ::testing::TestWithParam<ShotDead> {};
 
 TEST_P(GameScenePeopleShot, DiesFallsAsARagdollWhereItStoodAndRevivesAtItsStartAMinuteLater) {
