@@ -124,7 +124,12 @@ struct BodyState {
         bool useGravity = true, isKinematic = false, freezeRotation = false;
         CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
         Vector3 centerOfMassOffset;
-        bool operator==(const Settings&) const = default;
+        // The per-step check, field by field: cheaper than building the body's settings to compare.
+        bool Matches(const Rigidbody& rb) const {
+            return rb.mass == mass && rb.drag == drag && rb.angularDrag == angularDrag && rb.useGravity == useGravity &&
+                   rb.isKinematic == isKinematic && rb.freezeRotation == freezeRotation && rb.collisionDetectionMode == ccd &&
+                   rb.centerOfMassOffset == centerOfMassOffset;
+        }
     };
     // The per-step check and write-back read these first ones.
     Rigidbody* rb = nullptr;
@@ -136,8 +141,9 @@ struct BodyState {
     bool isCompoundDirty = true;
     bool hasMovePosition = false, hasMoveRotation = false;
     int depth = 0;
-    int jointCount = 0;  // formed joints on it: a ragdoll's part
     size_t index = 0;
+    uint64_t pulledVersion = 0;  // the object's version when its simulated pose was last written back
+    int jointCount = 0;          // formed joints on it: a ragdoll's part
     PhysObject phys;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;

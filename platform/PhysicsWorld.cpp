@@ -26,9 +26,13 @@ namespace sb {
 
 namespace {
 
-bool Near(const btTransform& a, const btTransform& b) {
-    return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
-           std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
+// Whether a compound child's pose in its body is still the one the compound was built with. The
+// pose is worked out from world poses, so its rounding grows with the distance from the origin: a
+// car driving 100 m out would otherwise rebuild its body every step.
+bool Near(const btTransform& a, const btTransform& b, float distanceFromOrigin) {
+    const float tolerance = 4e-6f * (1 + distanceFromOrigin);
+    return (a.getOrigin() - b.getOrigin()).length2() < tolerance * tolerance &&
+           std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-6f;
 }
 
 // The common case of a step: nothing about the collider changed. The fields of the known
@@ -36,7 +40,13 @@ bool Near(const btTransform& a, const btTransform& b) {
 bool Unchanged(const ColliderState& cs) {
     const Collider& c = *cs.collider;
     // On its body's object, the body's own check reads that object's layer and transform.
-    if (!cs.isOnBodyObject && (c.gameObject()->layer != cs.layer || c.transform().version() != cs.version)) return false;
+    if (!cs.isOnBodyObject) {
+        if (c.gameObject()->layer != cs.layer) return false;
+        // Below its body's object, a collider that nothing moved since its body's simulated pose
+        // was written back has been carried along by its body and sits where it did in it.
+        const uint64_t v = c.transform().version();
+        if (v != cs.version && !(cs.childIndex >= 0 && v == cs.body->pulledVersion)) return false;
+    }
     const ShapeKey& k = cs.key;
     using T = ColliderState::Type;
     switch (cs.type) {
@@ -195,7 +205,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& cs) {
             const Transform& bt = b.rb->transform();
             btTransform inBody = Pose(bt.position(), bt.rotation()).inverse() *
                                  Pose(c.transform().position(), c.transform().rotation()) * cs.offset;
-            if (!Near(inBody, cs.inBody)) b.isCompoundDirty = true;
+            if (!Near(inBody, cs.inBody, bt.position().Magnitude())) b.isCompoundDirty = true;
         }
         cs.version = v;
         return;
@@ -218,9 +228,9 @@ void PhysicsWorld::Impl::SyncBody(BodyState& b) {
 }
 
 void PhysicsWorld::Impl::ApplySettings(BodyState& b) {
-    BodyState::Settings now = CurrentSettings(*b.rb);
     int layer = b.rb->gameObject()->layer;
-    if (now == b.applied && layer == b.layer && !b.isCompoundDirty) return;
+    if (b.applied.Matches(*b.rb) && layer == b.layer && !b.isCompoundDirty) return;
+    BodyState::Settings now = CurrentSettings(*b.rb);
     bool rebuild = b.isCompoundDirty || layer != b.layer || now.isKinematic != b.applied.isKinematic ||
                    (now.mass != b.applied.mass && !now.isKinematic) ||
                    !(now.centerOfMassOffset == b.applied.centerOfMassOffset);
@@ -275,7 +285,7 @@ void PhysicsWorld::Impl::Pull() {
         anyWritten = true;
         btTransform pose = b->body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -b->com);
         t.SetPositionAndRotation(Sb(pose.getOrigin()), Sb(pose.getRotation()));
-        b->version = t.version();
+        b->version = b->pulledVersion = t.version();
     }
 }
 

@@ -252,7 +252,6 @@ private:
     friend class VehicleController;
     friend struct VehicleController::Impl;
     VehicleController* _vehicle = nullptr;  // set while a controller simulates with this wheel
-    int _index = -1;
     float _spin = 0;  // degrees about the axle
     Vector3 _contact, _contactNormal;
     float _skid = 0;  // 0..1, how much the wheel slides

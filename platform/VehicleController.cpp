@@ -49,6 +49,9 @@ constexpr float kTiltCorrection = 0.2f;
 constexpr float kMaxTiltCorrectionRate = 3.0f;  // rad/s
 
 bool IsFront(int wheel) { return wheel < 2; }
+bool IsDriven(VehicleDrive drive, int wheel) {
+    return drive == VehicleDrive::AllWheels || IsFront(wheel) == (drive == VehicleDrive::FrontWheels);
+}
 
 // What a wheel's ray may stand on.
 struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
@@ -142,7 +145,6 @@ struct VehicleController::Impl {
     std::unique_ptr<RaycastVehicle> vehicle;
     std::array<VehicleWheel*, kWheelCount> wheels{};
     bool isInWorld = false;
-    bool hasWarned = false;
     float steer = 0;           // -1..1 of the current lock, easing towards the input
     float shiftTimer = 0;
     float rearGripRecovery = 1;  // 0 while the handbrake is pulled, back to 1 after it
@@ -176,17 +178,7 @@ void VehicleController::Impl::Build() {
     Rigidbody* rb = self.GetComponent<Rigidbody>();
     PhysicsWorld* w = PhysicsWorld::Current();
     body = rb;
-    const bool hasWheels = Wheels();
-    if (!w) return;  // no physics in this engine: nothing to drive on
-    if (!rb || !hasWheels) {
-        if (!hasWarned)
-            Log::Error("VehicleController on \"" + ObjectPath(*self.gameObject()) + "\": " +
-                       (rb ? "it needs all four wheels (frontLeftWheel, frontRightWheel, rearLeftWheel, rearRightWheel)"
-                           : "no Rigidbody on its object") +
-                       "; the car does not drive");
-        hasWarned = true;
-        return;
-    }
+    if (!Wheels() || !rb || !w) return;
     chassis = static_cast<btRigidBody*>(w->NativeBody(*rb));
     if (!chassis) return;
     world = w;
@@ -202,7 +194,6 @@ void VehicleController::Impl::Build() {
         vehicle->addWheel(btVector3(0, 0, 0), btVector3(0, -1, 0), btVector3(-1, 0, 0), wheel.suspensionRestLength, wheel.radius,
                           tuning, IsFront(i));
         wheel._vehicle = &self;
-        wheel._index = i;
     }
     SyncWheels();
     vehicle->resetSuspension();
@@ -276,7 +267,7 @@ float VehicleController::Impl::WheelForce(float driveInput, float forwardKmh, fl
     float radius = 0;
     int driven = 0;
     for (int i = 0; i < kWheelCount; ++i)
-        if (c.drive == VehicleDrive::AllWheels || IsFront(i) == (c.drive == VehicleDrive::FrontWheels)) {
+        if (IsDriven(c.drive, i)) {
             radius += wheels[static_cast<size_t>(i)]->radius;
             ++driven;
         }
@@ -317,6 +308,9 @@ void VehicleController::Impl::Drive(float dt, const VehicleBehaviour& behaviour)
     const btVector3 forward = pose.getBasis().getColumn(2);
     const float forwardKmh = forward.dot(chassis->getLinearVelocity()) * kMsToKmh;
     const float kmh = chassis->getLinearVelocity().length() * kMsToKmh;
+    // The speed the body moved at in this step; the wheels' impulses below already hold part of
+    // the next step's gravity, which would show a car at rest creeping at g x dt.
+    c.speed = kmh;
 
     const float throttle = Mathf::Clamp01(c.throttleInput), brake = Mathf::Clamp01(c.brakeInput);
     const float handbrake = Mathf::Clamp01(c.handbrakeInput);
@@ -335,7 +329,6 @@ void VehicleController::Impl::Drive(float dt, const VehicleBehaviour& behaviour)
 
     // The nitro step: the game's, or the package's own burn.
     const bool boost = c.isBoostRequested();
-    c.isBoosting = false;
     IVehicleNitro* hook = nullptr;
     if (Component* h = c.nitroHandler.Get()) hook = dynamic_cast<IVehicleNitro*>(h);
     if (hook) hook->NitroStep(c, dt);
@@ -344,8 +337,7 @@ void VehicleController::Impl::Drive(float dt, const VehicleBehaviour& behaviour)
 
     const float total = WheelForce(drivePedal, forwardKmh, dt);
     int driven = 0;
-    for (int i = 0; i < kWheelCount; ++i)
-        if (c.drive == VehicleDrive::AllWheels || IsFront(i) == (c.drive == VehicleDrive::FrontWheels)) ++driven;
+    for (int i = 0; i < kWheelCount; ++i) driven += IsDriven(c.drive, i) ? 1 : 0;
 
     // The rear's grip drops while the handbrake is pulled and comes back over gripRecoveryTime.
     if (handbrake > 0.5f) rearGripRecovery = 0;
@@ -363,11 +355,10 @@ void VehicleController::Impl::Drive(float dt, const VehicleBehaviour& behaviour)
         VehicleWheel& w = *wheels[static_cast<size_t>(i)];
         btWheelInfo& info = vehicle->getWheelInfo(i);
         const bool front = IsFront(i);
-        const bool isDriven = c.drive == VehicleDrive::AllWheels || front == (c.drive == VehicleDrive::FrontWheels);
         float brakeN = brakePedal * c.brakeForce;
         if (!front) brakeN = std::max(brakeN, handbrake * c.handbrakeForce);
         info.m_brake = brakeN;
-        info.m_engineForce = isDriven && brakeN <= 0 ? total / static_cast<float>(std::max(driven, 1)) : 0;
+        info.m_engineForce = IsDriven(c.drive, i) && brakeN <= 0 ? total / static_cast<float>(std::max(driven, 1)) : 0;
         info.m_steering = front ? steer * lockDegrees * kDeg2Rad : 0;
         float grip = w.frictionSlip;
         if (w.isPlayerDriving) {
@@ -512,7 +503,6 @@ void VehicleController::Impl::AfterWheels(float dt, const VehicleBehaviour& beha
     }
     KeepUpright(dt);
     lastForward = forward;
-    c.speed = chassis->getLinearVelocity().length() * kMsToKmh;
 }
 
 // Keeps the body within maxTiltAngle of upright: a roll or pitch beyond it is turned back.
@@ -545,7 +535,13 @@ std::array<VehicleWheel*, 4> VehicleController::wheels() const {
 
 bool VehicleController::isSimulating() const { return isActiveAndEnabled() && _impl->isInWorld && _impl->CanStep(); }
 
+// Checked at Start, when whoever made the car has set its fields.
 void VehicleController::Start() {
+    if (!GetComponent<Rigidbody>() || !_impl->Wheels())
+        Log::Error("VehicleController on \"" + ObjectPath(*gameObject()) + "\": " +
+                   (GetComponent<Rigidbody>() ? "it needs all four wheels (frontLeftWheel, frontRightWheel, rearLeftWheel, rearRightWheel)"
+                                              : "there is no Rigidbody on its object") +
+                   "; the car does not drive");
     if (!nitroHandler)
         for (const auto& c : gameObject()->components())
             if (dynamic_cast<IVehicleNitro*>(c.get())) {

@@ -53,8 +53,11 @@ void VehicleWheel::LateUpdate() {
     if (VehicleSettings::isSlowMo || !_vehicle) return;
     GameObject* model = wheelModel.Get();
     if (!model) return;
+    // Steered about the car's up axis, then spun about the axle.
+    const float s = steerAngle * 0.5f * kDeg2Rad, p = _spin * 0.5f * kDeg2Rad;
+    const Quaternion turn = Quaternion{0, std::sin(s), 0, std::cos(s)} * Quaternion{std::sin(p), 0, 0, std::cos(p)};
     model->transform().SetLocalPosition(_modelPosition + Vector3::up() * compression);
-    model->transform().SetLocalRotation(Quaternion::Euler(0, steerAngle, 0) * Quaternion::Euler(_spin, 0, 0) * _modelRotation);
+    model->transform().SetLocalRotation(turn * _modelRotation);
 }
 
 void VehicleWheel::OnDisable() {

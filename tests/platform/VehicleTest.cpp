@@ -2,8 +2,13 @@
 // small arcade street car, the handbrake drift, kerbs, nitro, the wheel rays, the AI driver on a
 // loop, the slow-motion skip and a disabled controller.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "platform/Log.h"
+#include "platform/Scenario.h"
+#include "platform/UI.h"
 #include "tests/platform/VehicleFixture.h"
 
 using namespace sb;
@@ -275,7 +280,7 @@ TEST_F(DriveTest, WheelsStandOnTheGroundNotOnPeopleRagdollsOrTriggers) {
         {"a box outside wheelLayers", [](GameObject& g) { g.layer = kGroundLayer; }, false, ~(1u << kGroundLayer)},
     };
     for (const Case& c : cases) {
-        BoxCollider* thing = Box("Thing", {-0.76f, 0.1f, 1.25f}, {0.6f, 0.2f, 0.6f});  // under the front left wheel
+        BoxCollider* thing = Box("Thing", {-0.78f, 0.1f, 1.25f}, {0.6f, 0.2f, 0.6f});  // under the front left wheel
         c.make(*thing->gameObject());
         VehicleController* car = Car();
         ASSERT_TRUE(car);
@@ -288,7 +293,7 @@ TEST_F(DriveTest, WheelsStandOnTheGroundNotOnPeopleRagdollsOrTriggers) {
     }
     // A person: our character controller's capsule, 0.2 m tall.
     GameObject* person = GameObject::Create("Person");
-    person->transform().SetPosition({-0.76f, 0.1f, 1.25f});
+    person->transform().SetPosition({-0.78f, 0.1f, 1.25f});
     auto* capsule = person->AddComponent<CharacterController>();
     capsule->height = 0.2f;
     capsule->radius = 0.1f;
@@ -416,4 +421,65 @@ TEST_F(AIDriverTest, SlowMotionSkipsEveryVehicleWheelAndAIUpdate) {
     VehicleSettings::isSlowMo = false;
     Steps(2);
     EXPECT_FALSE(snapshot() == before);
+}
+
+// The test-drive scene (tests/fixtures/scenes/TestDrive.json) with its script, as `streetbound
+// --assets tests/fixtures --scene TestDrive --headless --script tests/scripts/TestDrive.json`
+// plays it: the keys drive the player's car over the kerb and through a handbrake turn, nitro burns,
+// the touch pads drive it on, the dashboard shows it, and the traffic car goes round its loop.
+TEST(TestDriveScene, TheScriptedDriveGoesAsAPlayerWouldDriveIt) {
+    RegisterPlatformTypes();
+    VehicleSettings::Instance().behaviourIndex = 0;
+    auto engine = std::make_unique<Engine>(EngineSettings{SB_TEST_FIXTURES, 1});
+    InstallPlatformModules(*engine, {.headless = true});
+    std::ifstream file(SB_SOURCE_DIR "/tests/scripts/TestDrive.json");
+    nlohmann::json script = nlohmann::json::parse(file);
+    std::ostringstream trace;
+    std::string error;
+    ScenarioPlayer* player = InstallScenario(*engine, script, "TestDrive.json", trace, error);
+    ASSERT_TRUE(player) << error;
+    ASSERT_TRUE(engine->LoadSceneNow("TestDrive").empty());
+    auto* car = GameObject::Find("PlayerCar")->GetComponent<VehicleController>();
+    auto* traffic = GameObject::Find("TrafficCar")->GetComponent<AICarController>();
+    const int startWaypoint = traffic->currentWaypoint;
+    float drift = 0, kerbBump = 0;
+    for (int64_t frame = 1; frame <= player->lastFrame(); ++frame) {
+        engine->Tick(1.0f / 60);
+        drift = std::max(drift, std::fabs(car->driftAngle));
+        if (car->transform().position().z < 60) kerbBump = std::max(kerbBump, car->rearLeftWheel->compression);
+    }
+    player->Finish();
+    EXPECT_EQ(player->errorCount(), 0) << trace.str();
+    EXPECT_GT(kerbBump, 0.15f) << "over the kerb";
+    EXPECT_GT(drift, VehicleController::kDriftThreshold) << "the handbrake turn";
+    EXPECT_NEAR(car->nitroAmount, 500 - 50 * 2, 1) << "two seconds of nitro";
+    EXPECT_GT(car->speed, 50) << "the touch pad's gas";
+    EXPECT_GT(VehicleSkidmarks::Current()->markCount(), 20);
+    EXPECT_EQ(GameObject::Find("Dashboard/Gauge/Speed")->GetComponent<Text>()->text, std::to_string(std::lround(car->speed)));
+    EXPECT_GT(traffic->currentWaypoint + traffic->lapCount * 8, startWaypoint + 3) << "the traffic car drives its loop";
+    EXPECT_LT(Vector3::Angle(car->transform().up(), Vector3::up()), 5);
+}
+
+// A car authored without one of its wheels says which object and what is missing, and stays put.
+TEST_F(DriveTest, ACarMissingAWheelSaysSoAndDoesNotDrive) {
+    std::vector<std::string> errors;
+    const int sink = Log::AddSink([&](LogLevel level, std::string_view m) {
+        if (level == LogLevel::Error) errors.emplace_back(m);
+    });
+    VehicleController* car = Car();
+    const Vector3 start = car->transform().position();
+    car->rearRightWheel = nullptr;
+    Inputs(*car, 1);
+    Steps(50);
+    EXPECT_FALSE(car->isSimulating());
+    EXPECT_LT(car->transform().position().z - start.z, 0.1f);
+    errors.clear();
+    GameObject* broken = GameObject::Create("Broken");
+    broken->AddComponent<Rigidbody>();
+    broken->AddComponent<VehicleController>();
+    Steps(2);
+    Log::RemoveSink(sink);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"Broken\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("rearRightWheel"), std::string::npos) << errors[0];
 }
