@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Scenario.h"
 #include "platform/UI.h"
@@ -86,12 +87,13 @@ namespace {
 
 // The car at 70 km/h, then full right lock and the handbrake for 0.6 s, then straight on at a
 // little throttle: the drift angle's peak, the seconds until it settles under 0.05 with the yaw
-// at rest, and the skid marks laid.
+// at rest, the skid marks laid and whether the tyres squealed.
 struct HandbrakeTurn {
     float peak = 0;
     float settled = -1;
     int marks = 0;
     float tilt = 0;
+    bool squealed = false;
 };
 
 class DriftTest : public DriveTest {
@@ -106,6 +108,7 @@ protected:
             engine->Tick(kStep);
             r.peak = std::max(r.peak, std::fabs(car.driftAngle));
             r.tilt = std::max(r.tilt, Tilt(car));
+            for (VehicleWheel* w : car.wheels()) r.squealed = r.squealed || w->tyreSound->isPlaying();
             const bool calm = std::fabs(car.driftAngle) < 0.05f && std::fabs(car.GetComponent<Rigidbody>()->angularVelocity().y) < 0.1f;
             if (i > 30 && calm && r.settled < 0) r.settled = static_cast<float>(i - 30) * kStep;
             if (!calm) r.settled = -1;
@@ -117,9 +120,9 @@ protected:
 
 }  // namespace
 
-// The handbrake swings the rear of the player's car out past the drifting threshold, the skid
-// marks follow, and the car comes straight by itself once it is let go. Wheels the player is not
-// at neither measure their slip nor mark the road: the drift angle stays 0.
+// The handbrake swings the rear of the player's car out past the drifting threshold, skid marks
+// and the tyres' squeal follow, and the car comes straight by itself once it is let go. Wheels the
+// player is not at neither measure their slip nor mark the road nor squeal: the drift angle stays 0.
 TEST_F(DriftTest, AHandbrakeTurnDriftsAndRecovers) {
     struct Case {
         const char* what;
@@ -143,11 +146,13 @@ TEST_F(DriftTest, AHandbrakeTurnDriftsAndRecovers) {
         if (c.isPlayerDriving) {
             EXPECT_GT(r.peak, VehicleController::kDriftThreshold) << c.what;
             EXPECT_GT(r.marks, 10) << c.what;
+            EXPECT_TRUE(r.squealed) << c.what;
             EXPECT_GE(r.settled, 0) << c.what << ": still sliding after 4.4 s";
             EXPECT_LT(r.settled, 3) << c.what;
         } else {
             EXPECT_EQ(r.peak, 0) << c.what;
             EXPECT_EQ(r.marks, 0) << c.what;
+            EXPECT_FALSE(r.squealed) << c.what;
         }
         EXPECT_LT(r.tilt, 10) << c.what;
         Destroy(marksObject);
