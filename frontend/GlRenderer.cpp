@@ -44,13 +44,12 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aPatternColor;
-// One entry per instance of a draw: its model and normal matrices and its colour. Read from a
-// uniform block rather than as attributes, so a software rasteriser does not fetch them again for
-// every vertex. The merged static buffers, already in world space and coloured per vertex, draw
-// with an entry of identities and white.
+// One entry per instance of a draw: its model matrix and its colour. Read from a uniform block
+// rather than as attributes, so a software rasteriser does not fetch them again for every vertex,
+// and kept small, as it reads them for every vertex all the same. The merged static buffers,
+// already in world space and coloured per vertex, draw with an entry of the identity and white.
 struct Instance {
     mat4 model;
-    mat3 normal;
     vec4 color;
 };
 layout(std140) uniform Instances {
@@ -68,7 +67,12 @@ void main() {
     Instance instance = uInstances[gl_InstanceID];
     vec4 world = instance.model * vec4(aPosition, 1.0);
     vWorldPosition = world.xyz;
-    vNormal = normalize(instance.normal * aNormal);
+    // The normal matrix, the inverse transpose of the model's 3x3, is its cofactors over its
+    // determinant: the cofactors give the direction and the determinant's sign keeps it outward
+    // under a mirroring scale.
+    vec3 c0 = instance.model[0].xyz, c1 = instance.model[1].xyz, c2 = instance.model[2].xyz;
+    vec3 x12 = cross(c1, c2);
+    vNormal = normalize(mat3(x12, cross(c2, c0), cross(c0, c1)) * aNormal) * sign(dot(c0, x12));
     if (uWorldTiling == 1) {
         // Walls repeat along their own horizontal direction and up; floors and roofs across x and z.
         vec3 n = vNormal;
@@ -435,10 +439,9 @@ constexpr float kCellSize = 128.0f;
 // One entry of the mesh shader's Instances block, laid out as std140 lays it out.
 struct InstanceData {
     float model[16];
-    float normal[3][4];  // columns, each padded to four floats
     float color[4];
 };
-static_assert(sizeof(InstanceData) == 128, "the layout of the shader's Instance");
+static_assert(sizeof(InstanceData) == 80, "the layout of the shader's Instance");
 
 void CopyColor(float out[4], Color c) {
     out[0] = c.r;
@@ -447,14 +450,17 @@ void CopyColor(float out[4], Color c) {
     out[3] = c.a;
 }
 
-// `normal` is the column-major 3x3 that NormalMatrix gives.
-InstanceData MakeInstance(const Matrix4x4& model, const float normal[9], Color color) {
+InstanceData MakeInstance(const Matrix4x4& model, Color color) {
     InstanceData d{};
     std::copy(std::begin(model.m), std::end(model.m), d.model);
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r) d.normal[c][r] = normal[c * 3 + r];
     CopyColor(d.color, color);
     return d;
+}
+
+// A mirroring matrix turns clockwise triangles anticlockwise.
+bool IsMirrored(const Matrix4x4& m) {
+    Vector3 c0{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, c1{m.at(0, 1), m.at(1, 1), m.at(2, 1)}, c2{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
+    return Vector3::Dot(c0, Vector3::Cross(c1, c2)) < 0;
 }
 
 // What renderers must share to be drawn by one call: the mesh and every part of the look that is a
@@ -561,7 +567,17 @@ struct GlRenderer::Impl {
     GLuint emptyVao = 0;
     GLuint effectVao = 0, effectVbo = 0;
     GLuint uiVao = 0, uiVbo = 0;
-    GLuint instanceBuffer = 0, identityBuffer = 0;
+    // The cameras' instances go to these in turn, so a buffer is written again only frames after a
+    // draw read it (rewriting one still being read makes a driver wait or copy) without asking the
+    // driver for a fresh store for every camera.
+    struct InstanceBuffer {
+        GLuint name = 0;
+        size_t bytes = 0;
+    };
+    std::array<InstanceBuffer, 4> instanceBuffers{};
+    size_t instanceBufferTurn = 0;
+    GLuint instanceBuffer = 0;  // the one this camera's draws read
+    GLuint identityBuffer = 0;
     // Entries of the Instances block; one draw takes at most this many. A draw's entries start at a
     // multiple of instanceAlignment entries, as the driver's offset alignment asks.
     GLsizei maxInstances = 0;
@@ -648,8 +664,9 @@ GlRenderer::Impl::~Impl() {
     glDeleteTextures(2, own);
     GLuint arrays[] = {emptyVao, effectVao, uiVao};
     glDeleteVertexArrays(3, arrays);
-    GLuint buffers[] = {effectVbo, uiVbo, instanceBuffer, identityBuffer};
-    glDeleteBuffers(4, buffers);
+    GLuint buffers[] = {effectVbo, uiVbo, identityBuffer};
+    glDeleteBuffers(3, buffers);
+    for (InstanceBuffer& b : instanceBuffers) glDeleteBuffers(1, &b.name);
     for (GLuint p : {meshProgram, effectProgram, skyProgram, uiProgram})
         if (p) glDeleteProgram(p);
 }
@@ -669,12 +686,13 @@ GLuint GlRenderer::Impl::MakeTexture(int w, int h, const uint8_t* rgba, bool isM
 }
 
 bool GlRenderer::Impl::Initialise(std::string& error) {
-    // OpenGL 3.3 promises blocks of 16 KB (128 entries); past 64 KB (512) a bigger one saves few draws.
+    // OpenGL 3.3 promises blocks of 16 KB (204 entries); past 64 KB (819) a bigger one saves few draws.
     GLint blockBytes = 0, alignment = 0;
     glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &blockBytes);
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
     maxInstances = static_cast<GLsizei>(std::clamp<GLint>(blockBytes, 16384, 65536) / static_cast<GLint>(sizeof(InstanceData)));
-    instanceAlignment = std::max<size_t>(1, (static_cast<size_t>(std::max(alignment, 1)) + sizeof(InstanceData) - 1) / sizeof(InstanceData));
+    const auto alignBytes = static_cast<size_t>(std::max(alignment, 1));
+    instanceAlignment = alignBytes / std::gcd(alignBytes, sizeof(InstanceData));
     std::string vertex = "#version 330 core\n#define SB_MAX_INSTANCES " + std::to_string(maxInstances) + "\n" + kMeshVertex;
     meshProgram = Link(vertex.c_str(), kMeshFragment, error);
     if (!meshProgram) return false;
@@ -702,11 +720,10 @@ bool GlRenderer::Impl::Initialise(std::string& error) {
     uiIsStencilShape = glGetUniformLocation(uiProgram, "uIsStencilShape");
 
     glGenVertexArrays(1, &emptyVao);
-    glGenBuffers(1, &instanceBuffer);
+    for (InstanceBuffer& b : instanceBuffers) glGenBuffers(1, &b.name);
     // The merged buffers' one entry; the block is bound whole, so the buffer is its full size.
-    const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::vector<InstanceData> identity(static_cast<size_t>(maxInstances));
-    identity[0] = MakeInstance(Matrix4x4(), identity3, Color::white());
+    identity[0] = MakeInstance(Matrix4x4(), Color::white());
     glGenBuffers(1, &identityBuffer);
     glBindBuffer(GL_UNIFORM_BUFFER, identityBuffer);
     glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(identity.size() * sizeof(InstanceData)), identity.data(), GL_STATIC_DRAW);
@@ -1068,12 +1085,9 @@ void GlRenderer::Impl::CollectMoving(uint32_t mask, const Frustum& frustum, Vect
         if (!g) continue;
         const MaterialData& m = r->material();
         Vector3 c = (box.min + box.max) * 0.5f;
-        float normal[9];
-        bool isMirrored = false;
-        NormalMatrix(model, normal, isMirrored);
         Color patternColor = m.pattern == TexturePattern::None ? Color::white() : m.patternColor;
-        DynamicItem item{{g, Texture(m.mainTexture), m.pattern, patternColor, m.tiling.x, m.tiling.y, m.isWorldTiling, m.isUnlit, isMirrored},
-                         (c - eye).SqrMagnitude(), MakeInstance(model, normal, m.color)};
+        DynamicItem item{{g, Texture(m.mainTexture), m.pattern, patternColor, m.tiling.x, m.tiling.y, m.isWorldTiling, m.isUnlit, IsMirrored(model)},
+                         (c - eye).SqrMagnitude(), MakeInstance(model, m.color)};
         (m.color.a < 1.0f ? transparent : opaque).push_back(item);
     }
 }
@@ -1103,13 +1117,18 @@ size_t GlRenderer::Impl::MakeRuns() {
     std::sort(drawOrder.begin(), drawOrder.end(), [&](uint32_t a, uint32_t b) { return transparent[a].distance > transparent[b].distance; });
     AddRuns(transparent, isInstancingOn);
     if (!instances.empty()) {
-        // A fresh store each time, so the driver need not wait for the last camera's draws; room for
-        // a whole block from the last run's first entry, as each draw binds one.
-        glBindBuffer(GL_UNIFORM_BUFFER, instanceBuffer);
-        auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData));
-        glBufferData(GL_UNIFORM_BUFFER, bytes + static_cast<GLsizeiptr>(static_cast<size_t>(maxInstances) * sizeof(InstanceData)), nullptr,
-                     GL_STREAM_DRAW);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, instances.data());
+        // Room for a whole block from the last run's first entry, as each draw binds one; a store is
+        // made only to grow, with room to spare.
+        InstanceBuffer& b = instanceBuffers[instanceBufferTurn++ % instanceBuffers.size()];
+        const size_t bytes = instances.size() * sizeof(InstanceData);
+        const size_t needed = bytes + static_cast<size_t>(maxInstances) * sizeof(InstanceData);
+        glBindBuffer(GL_UNIFORM_BUFFER, b.name);
+        if (needed > b.bytes) {
+            b.bytes = needed + needed / 2;
+            glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(b.bytes), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+        instanceBuffer = b.name;
     }
     return opaqueRuns;
 }
