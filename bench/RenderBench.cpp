@@ -1,10 +1,13 @@
 // Frames per second of the window's renderer under whatever OpenGL the display gives (Mesa's
 // software rasteriser under Xvfb), with draw calls, triangles, the processor time of a frame and its
 // allocations: an empty scene, a city of 2,000 static boxes (merged), the same city with 100 moving
-// bodies, the city's boxes not merged, and a street with 60 people from the person templates and the
-// held rifle with its arms (about 2,000 moving parts), instanced and one draw per part. Needs a
-// display, and the assets folder in the working directory:
+// bodies, the city's boxes not merged, a street with 60 people from the person templates and the
+// held rifle with its arms (about 2,000 moving parts), and the game scene seen from above with all
+// its people; the last two instanced and one draw per part. Needs a display, and the assets folder
+// in the working directory:
 // xvfb-run -a build/bench/bench_RenderBench
+// The main thread's time (CPU) is steadier than the wall clock on a busy machine; LP_NUM_THREADS=0
+// makes Mesa draw on that thread too, so it holds the whole frame's work.
 // With SB_RENDER_BENCH_SHOT=DIR set, each scene's last frame is saved as DIR/<scene>.png.
 #include <sys/resource.h>
 
@@ -53,7 +56,7 @@ GlWindow* SharedWindow(std::string& error) {
 }
 
 // Seconds of processor time the whole process has used, every thread: under a software OpenGL the
-// driver's drawing threads are most of a frame's work, and a busy machine stretches the wall clock.
+// driver's drawing threads do much of a frame's work (their waiting for work counts too).
 double ProcessSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
