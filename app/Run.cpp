@@ -15,6 +15,7 @@
 #include "shell/ShellTypes.h"
 #include "economy/EconomyTypes.h"
 #include "population/PopulationTypes.h"
+#include "vehicles/VehiclesTypes.h"
 #include "platform/Scenario.h"
 
 #ifndef SB_INSTALL_ASSETS
@@ -34,6 +35,7 @@ void RegisterAllTypes() {
     RegisterShellTypes();
     RegisterEconomyTypes();
     RegisterPopulationTypes();
+    RegisterVehiclesTypes();
 }
 
 std::string InstalledAssetsDir() {
