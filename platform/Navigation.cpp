@@ -14,6 +14,7 @@
 #include <DetourCommon.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "platform/Log.h"
@@ -51,6 +52,15 @@ constexpr float kTeleportTolerance = 1e-3f;
 constexpr float kMaxStep = 0.1f;  // longer frames are stepped in parts
 constexpr float kArriveSnap = 0.05f;
 constexpr float kStraightOn = 0.99996f;  // cosine of half a degree
+// A chaser (isChasing) looks at its target this often, searches again only when the target moved
+// more than the larger of these since the last search, and runs straight at a target in sight
+// this near. A search every frame threw away the queued full paths and cost about half as much
+// again over a chase through the city, with no closer a chase.
+constexpr float kChaseCheckSeconds = 0.2f;
+constexpr float kChaseMinMove = 1.0f;
+constexpr float kChaseMoveFraction = 0.1f;
+constexpr float kChaseSightDistance = 20.0f;
+constexpr float kGoldenFraction = 0.618034f;  // spreads the chasers' phases evenly over the period
 
 float Distance2D(const float* a, const float* b) {
     float dx = a[0] - b[0], dz = a[2] - b[2];
@@ -442,6 +452,9 @@ void NavigationWorld::SceneLoaded(const std::string& /*sceneName*/) {
 
 void NavigationWorld::AddAgent(NavMeshAgent& a) {
     _agents.push_back(&a);
+    // Each chaser looks at its target at a phase of its own, so their checks do not come together.
+    const float phase = static_cast<float>(_chasePhases++) * kGoldenFraction;
+    a._chaseCheckIn = (phase - std::floor(phase)) * kChaseCheckSeconds;
     // Each agent waits in the queue at most once or twice; room made here keeps frames allocation-free.
     if (_queue.capacity() < _agents.size() * 2) _queue.reserve(_agents.size() * 4);
     a._crowdIndex = -1;
@@ -535,22 +548,14 @@ bool NavigationWorld::RequestDestination(NavMeshAgent& a, Vector3 target) {
     a._hasDestination = true;
     ++_version;
 
+    if (a.isChasing && Chase(a, ref, snapped)) return true;
     // A destination that moved a little: slide the path's end (a partial path is kept as it is).
-    if (a._hasPath && !a._isTruncated && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+    if (!a.isChasing && a._hasPath && !a._isTruncated && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
         float moved = dtVdist(snapped, Ptr(a._lastPlanTarget));
         float slide = std::max(kSlideDistance, 0.2f * Distance2D(ag->npos, snapped));
-        if (moved <= slide) {
-            if (a._status == NavMeshPathStatus::Partial) {
-                a._isQueued = false;
-                return true;
-            }
-            if (ag->corridor.moveTargetPosition(snapped, q, &filter) &&
-                Distance2D(ag->corridor.getTarget(), snapped) < 0.05f) {
-                ag->targetRef = ag->corridor.getLastPoly();
-                dtVcopy(ag->targetPos, ag->corridor.getTarget());
-                a._isQueued = false;
-                return true;
-            }
+        if (moved <= slide && (a._status == NavMeshPathStatus::Partial || SlideEnd(a, snapped))) {
+            a._isQueued = false;
+            return true;
         }
     }
     // An agent with no path to follow is answered whatever the budget: it would stand still and
@@ -562,6 +567,54 @@ bool NavigationWorld::RequestDestination(NavMeshAgent& a, Vector3 target) {
     } else {
         Enqueue(a);
     }
+    return true;
+}
+
+bool NavigationWorld::SlideEnd(NavMeshAgent& a, const float* target) {
+    dtCrowdAgent* ag = _impl->Agent(a._crowdIndex);
+    dtNavMeshQuery* q = QueryOf(_mesh.get());
+    if (!ag || !q || !ag->corridor.moveTargetPosition(target, q, &_impl->Filter(a)) ||
+        Distance2D(ag->corridor.getTarget(), target) >= 0.05f)
+        return false;
+    ag->targetRef = ag->corridor.getLastPoly();
+    dtVcopy(ag->targetPos, ag->corridor.getTarget());
+    return true;
+}
+
+bool NavigationWorld::Chase(NavMeshAgent& a, uint32_t polyRef, const float* target) {
+    dtCrowdAgent* ag = _impl->Agent(a._crowdIndex);
+    dtNavMeshQuery* q = QueryOf(_mesh.get());
+    if (!ag || !q) return false;
+    const bool isLook = !a._hasPath || a._chaseCheckIn <= 0;
+    if (isLook && a._hasPath) a._chaseCheckIn += kChaseCheckSeconds;
+    const float distance = Distance2D(ag->npos, target);
+    if (isLook && distance <= kChaseSightDistance) {
+        // In plain sight along the mesh: the polygons the ray crossed are the path.
+        std::vector<dtPolyRef>& path = _impl->path;
+        float t = 0, normal[3];
+        int n = 0;
+        dtStatus st = q->raycast(ag->corridor.getFirstPoly(), ag->npos, target, &_impl->Filter(a), &t, normal, path.data(), &n,
+                                 kCorridorPolys);
+        // The ray is flat: its last polygon must be the target's, or one beside it at its height.
+        const dtPolyRef last = n > 0 ? path[static_cast<size_t>(n - 1)] : 0;
+        float height = 0;
+        if (!dtStatusFailed(st) && t == FLT_MAX && last &&
+            (last == polyRef || (dtStatusSucceed(q->getPolyHeight(last, target, &height)) && std::fabs(height - target[1]) < 0.5f))) {
+            a._isQueued = a._isPathStale = a._isTruncated = false;
+            a._lastPlanTarget = ToVector(target);
+            a._tailLength = 0;
+            ++_version;
+            FollowCorridor(a, path.data(), n, target, false);
+            return true;
+        }
+    }
+    if (!a._hasPath || a._isTruncated || ag->targetState != DT_CROWDAGENT_TARGET_VALID) return false;
+    const bool isFar = dtVdist(target, Ptr(a._lastPlanTarget)) > std::max(kChaseMinMove, kChaseMoveFraction * distance);
+    if (isLook && isFar) return false;
+    // Between looks the path's end follows the target as far as a local search reaches; a partial
+    // path is kept as it is.
+    if (a._status == NavMeshPathStatus::Complete) SlideEnd(a, target);
+    a._isQueued = false;
     return true;
 }
 
@@ -577,6 +630,7 @@ void NavigationWorld::Plan(NavMeshAgent& a, uint32_t polyRef, const float* targe
     a._tailLength = 0;
     a._isTruncated = false;
     ++_version;
+    ++_pathSearchCount;
     int n = 0;
     dtStatus st = q->findPath(ag->corridor.getFirstPoly(), polyRef, ag->npos, target, &filter, path.data(), &n, kNavMaxPathPolys);
     if (dtStatusFailed(st) || n == 0) {
@@ -601,13 +655,19 @@ void NavigationWorld::Plan(NavMeshAgent& a, uint32_t polyRef, const float* targe
         dtVcopy(end, cut);
         a._isTruncated = true;
     }
-    ag->corridor.setCorridor(end, path.data(), keep);
+    FollowCorridor(a, path.data(), keep, end, isPartial);
+}
+
+void NavigationWorld::FollowCorridor(NavMeshAgent& a, const uint32_t* polys, int count, const float* end, bool isPartial) {
+    dtCrowdAgent* ag = _impl->Agent(a._crowdIndex);
+    if (!ag) return;
+    ag->corridor.setCorridor(end, polys, count);
     ag->ncorners = 0;  // those of the old path
     ag->boundary.reset();
     ag->partial = false;
     // To the crowd the path always ends where it was asked to, so it never re-plans on its own.
     ag->targetState = DT_CROWDAGENT_TARGET_VALID;
-    ag->targetRef = path[static_cast<size_t>(keep - 1)];
+    ag->targetRef = polys[count - 1];
     dtVcopy(ag->targetPos, end);
     ag->targetPathqRef = DT_PATHQ_INVALID;
     ag->targetReplan = false;
@@ -841,6 +901,8 @@ void NavigationWorld::Step(float dt) {
             a._status = NavMeshPathStatus::Invalid;
         }
         if (a._isTruncated && a._hasPath && ag->corridor.getPathCount() < kCorridorRefill) Enqueue(a);
+        // A chaser nobody sends keeps its phase for when it is sent again.
+        if (a.isChasing && (a._chaseCheckIn -= dt) < -kChaseCheckSeconds) a._chaseCheckIn += kChaseCheckSeconds;
         bool isBraking = a.isStopped;
         bool isArriving = false;
         if (a._hasPath && !a._isTruncated) {
@@ -946,6 +1008,7 @@ void RegisterNavigationTypes() {
         .Field("isStopped", &NavMeshAgent::isStopped)
         .Field("areas", &NavMeshAgent::areas)
         .Field("obstacleAvoidanceType", &NavMeshAgent::obstacleAvoidanceType)
+        .Field("isChasing", &NavMeshAgent::isChasing)
         .Operation("ResetPath", &NavMeshAgent::ResetPath);
     Registry::Get()
         .Component<NavMeshModifierVolume>("NavMeshModifierVolume")

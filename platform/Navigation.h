@@ -23,6 +23,13 @@
 // the path it has). A first path (the agent has none to follow) is never held back. A destination
 // that moves only a little (a chased player) slides the end of the current path instead of searching.
 //
+// Chasers. An agent with isChasing set is sent after a target that moves every frame (an officer
+// after the player), and asking every frame costs it little. It looks again only every 0.2 s, each
+// agent at a phase of its own; in between the end of its path slides along with the target. When
+// it looks, a target within 20 m in plain sight along the mesh is run at straight, with no search;
+// otherwise the path is searched again only if the target moved more than 1 m, or a tenth of the
+// distance to it, since the last search.
+//
 // remainingDistance, the metres left along the path, reads:
 //   no destination (none set, ResetPath, just enabled)   0
 //   path pending                                         the remaining distance of the path still being
@@ -235,6 +242,7 @@ public:
     // The ground it walks on; changes take effect with the next destination.
     std::vector<NavMeshArea> areas{NavMeshArea::Walkable, NavMeshArea::Road, NavMeshArea::Crossing};
     ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::MedQualityObstacleAvoidance;
+    bool isChasing = false;      // follows a target that moves every frame (see the top of this file)
 
     uint32_t areaMask() const;
 
@@ -277,6 +285,7 @@ private:
     uint64_t _writtenVersion = 0;  // the transform's version right after that
     Vector3 _facing;               // the way the world last turned it (horizontal, unit)
     float _tailLength = 0;         // path beyond what the crowd holds (very long paths)
+    float _chaseCheckIn = 0;       // seconds until a chaser looks at its target again
     mutable float _remainingCache = 0;
     mutable uint64_t _remainingVersion = ~0ull;
     NavMeshPathStatus _status = NavMeshPathStatus::Invalid;
@@ -327,6 +336,8 @@ public:
     void Rebuild();
     const NavMesh* navMesh() const { return _mesh.get(); }
     const NavMeshBuildReport& lastBuild() const { return _lastBuild; }
+    // Full path searches run since the module was made (a chaser's straight runs are not searches).
+    uint64_t pathSearchCount() const { return _pathSearchCount; }
     // Every marked triangle of the scene, in world space.
     void GatherInput(NavMeshInput& out) const;
     // The mesh's edges and the agents' paths.
@@ -365,6 +376,12 @@ private:
     void Enqueue(NavMeshAgent& agent);
     // A full search from where the agent stands to `target` on polygon `polyRef`.
     void Plan(NavMeshAgent& agent, uint32_t polyRef, const float* target);
+    // The agent's corridor becomes `count` polygons ending at `end`, the crowd's target with it.
+    void FollowCorridor(NavMeshAgent& agent, const uint32_t* polys, int count, const float* end, bool isPartial);
+    // Moves the end of a complete path to `target` by a local search; false when it cannot reach.
+    bool SlideEnd(NavMeshAgent& agent, const float* target);
+    // A chaser's request (isChasing): true when answered without a full search.
+    bool Chase(NavMeshAgent& agent, uint32_t polyRef, const float* target);
     void Step(float dt);
 
     std::unique_ptr<NavMesh> _mesh;
@@ -378,6 +395,8 @@ private:
     int _debugSource = -1;
     uint64_t _version = 0;  // grows whenever any path or position changes
     int _searchesLeft = 0;
+    uint64_t _pathSearchCount = 0;
+    uint32_t _chasePhases = 0;  // chasers so far, to give each its own phase
     bool _isDirty = false;
     bool _isLoading = false;
 };

@@ -274,6 +274,78 @@ TEST_F(NavigationTest, StoppingDistanceAndStoppedFlag) {
     EXPECT_TRUE(RunUntil([&] { return a->remainingDistance() < 0.2f; }, 20));
 }
 
+// A chaser asked every frame for a target on the move: when it searches, and that it still gets there.
+TEST_F(NavigationTest, AChaserSearchesOnlyWhenItsTargetMovedFarOutOfSight) {
+    struct Row {
+        const char* what;
+        Vector3 chaser;     // where it stands still
+        Vector3 from, to;   // the target's way, walked in 2 s
+        uint64_t searches;  // after the first path
+    };
+    const Row rows[] = {
+        {"in sight within 20 m: run at straight, never searched", {-15, 0, -15}, {-15, 0, -5}, {-15, 0, 4}, 0},
+        {"behind the building 27 m off, 2 m on: under a tenth of the way, slid", {0, 0, -15}, {-1, 0, 12}, {1, 0, 12}, 0},
+        {"behind the building 27 m off, 8 m on: searched at a look once past 2.7 m", {0, 0, -15}, {-4, 0, 12}, {4, 0, 12}, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        engine.reset();
+        SetUp();
+        Yard();
+        NavMeshAgent* a = Agent(r.chaser);
+        a->isChasing = true;
+        a->isStopped = true;
+        Frames(1);
+        ASSERT_TRUE(a->SetDestination(r.from));
+        const uint64_t first = world->pathSearchCount();
+        for (int i = 1; i <= 100; ++i) {
+            Frames(1);
+            ASSERT_TRUE(a->SetDestination(Vector3::Lerp(r.from, r.to, i / 100.0f)));
+        }
+        EXPECT_EQ(world->pathSearchCount() - first, r.searches);
+        // The path's end went along with the target all the way.
+        std::vector<Vector3> corners;
+        a->GetPathCorners(corners);
+        ASSERT_FALSE(corners.empty());
+        EXPECT_LT(Vector3::Distance(corners.back(), r.to), 0.1f);
+    }
+}
+
+TEST_F(NavigationTest, ChasersCatchATargetRunningRoundTheBuildingLookingAtPhasesOfTheirOwn) {
+    Yard();
+    std::vector<NavMeshAgent*> chasers;
+    for (int i = 0; i < 10; ++i) {
+        NavMeshAgent* a = Agent({-16.0f + 3.5f * static_cast<float>(i), 0, -17}, 5.5f);
+        a->isChasing = true;
+        a->radius = 0.3f;
+        chasers.push_back(a);
+    }
+    Frames(1);
+    // A lap of the building at 3 m/s, 11 m out from its middle, so it is out of sight of most.
+    auto target = [](int frame) {
+        const float angle = static_cast<float>(frame) * 0.02f * 3.0f / 11.0f;
+        return Vector3{std::cos(angle) * 11.0f, 0, std::sin(angle) * 11.0f};
+    };
+    uint64_t mostInAFrame = 0, before = world->pathSearchCount();
+    float farthest = 0, meanDistance = 0;
+    for (int frame = 0; frame < 50 * 12; ++frame) {
+        for (NavMeshAgent* a : chasers) ASSERT_TRUE(a->SetDestination(target(frame)));
+        if (frame > 0) mostInAFrame = std::max(mostInAFrame, world->pathSearchCount() - before);  // past the first paths
+        before = world->pathSearchCount();
+        Frames(1);
+        if (frame < 50 * 8) continue;
+        for (NavMeshAgent* a : chasers) {
+            const float d = Vector3::Distance(a->transform().position(), target(frame));
+            farthest = std::max(farthest, d);
+            meanDistance += d / (10 * 50 * 4);
+        }
+    }
+    EXPECT_LE(mostInAFrame, 3u) << "ten chasers do not all look in the same frame";
+    // Over the last 4 s: at the target's heels, the crowd of them bunched a few metres behind.
+    EXPECT_LT(meanDistance, 2.5f);
+    EXPECT_LT(farthest, 8.0f);
+}
+
 TEST_F(NavigationTest, WarpTeleportAndDisable) {
     Yard();
     NavMeshAgent* a = Agent({-10, 0, -10});
