@@ -15,6 +15,7 @@
 #include "shell/Rotator.h"
 #include "shell/SelfieCam.h"
 #include "shell/TimeManager.h"
+#include "shell/TrafficRoutes.h"
 #include "shell/WarningPanel.h"
 
 namespace sb {
@@ -25,6 +26,7 @@ void RegisterShellTypes() {
     done = true;
     RegisterCityMapTypes();
     RegisterCityRoutesTypes();
+    RegisterTrafficRoutesTypes();
     RegisterAudioManagerTypes();
     RegisterNotificationManagerTypes();
     RegisterWarningPanelTypes();

@@ -1,5 +1,11 @@
 #include "vehicles/VehiclesTypes.h"
 
+#include "vehicles/Breakable.h"
+#include "vehicles/BreakablePiece.h"
+#include "vehicles/CarHitHuman.h"
+#include "vehicles/CarPaint.h"
+#include "vehicles/CarSpawnCol.h"
+#include "vehicles/MainMenuCarAnim.h"
 #include "vehicles/PlayerCollisionInfo.h"
 
 namespace sb {
@@ -9,6 +15,12 @@ void RegisterVehiclesTypes() {
     if (done) return;
     done = true;
     RegisterPlayerCollisionInfoTypes();
+    RegisterBreakableTypes();
+    RegisterBreakablePieceTypes();
+    RegisterCarHitHumanTypes();
+    RegisterCarPaintTypes();
+    RegisterCarSpawnColTypes();
+    RegisterMainMenuCarAnimTypes();
 }
 
 }  // namespace sb
