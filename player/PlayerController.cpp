@@ -79,6 +79,9 @@ void PlayerController::Start() {
     SetThis();
 }
 
+// A player hidden and carried elsewhere (in a car) did not walk there: measure from where it is shown.
+void PlayerController::OnEnable() { _lastPlayerPos = transform().position(); }
+
 void PlayerController::OnDestroy() {
     if (I == this) I = nullptr;
 }
@@ -191,8 +194,8 @@ void PlayerController::DanceStart() {
     Show(mainChar, true);
     if (IPlayerHud* hud = PlayerHooks::hud.Get()) {
         hud->SelfieModeOn();
-        ShowButton(hud->carButton(), false);
-        ShowButton(hud->carOutButton(), false);
+        ShowButton(hud->GetCarButton(), false);
+        ShowButton(hud->GetCarOutButton(), false);
     }
     if (Animator* a = mainCharAnimator.Get()) a->SetBool("Dance", true);
 
@@ -254,14 +257,14 @@ void PlayerController::OnTriggerEnter(Collider& other) {
     currentCar = dynamic_cast<Component*>(car);
 
     car->SetNitro(globalNos);
-    Component* vehicle = car->vehicleController();
+    Component* vehicle = car->GetVehicleController();
     if (IDriftManager* drift = PlayerHooks::driftManager.Get()) drift->SetDrivenVehicle(vehicle);
     car->SetPlayerDriving(true);
     if (auto* drift = driftManager ? driftManager->GetComponent<IDriftManager>() : nullptr) drift->SetEffectOn(true);
 
     if (IPlayerHud* hud = PlayerHooks::hud.Get()) {
-        Button* in = hud->carButton();
-        Button* out = hud->carOutButton();
+        Button* in = hud->GetCarButton();
+        Button* out = hud->GetCarOutButton();
         ShowButton(in, true);
         // The listeners hold the car by handle, so a car destroyed in the zone is a no-op.
         Ref<Component> carRef = currentCar;
@@ -278,17 +281,22 @@ void PlayerController::OnTriggerEnter(Collider& other) {
 
 void PlayerController::OnTriggerExit(Collider& other) {
     // Any "Car" zone clears the current car; the leaving zone is not compared with it.
-    if (selfieMode || !other.gameObject()->CompareTag("Car") || !currentCar) return;
+    if (selfieMode || !other.gameObject()->CompareTag("Car")) return;
+    ClearCurrentCar();
+}
+
+void PlayerController::ClearCurrentCar() {
+    if (!currentCar) return;
     IPlayerHud* hud = PlayerHooks::hud.Get();
     if (hud) {
-        if (Button* in = hud->carButton()) in->onClick.RemoveListener(_carInListener);
-        if (Button* out = hud->carOutButton()) out->onClick.RemoveListener(_carOutListener);
+        if (Button* in = hud->GetCarButton()) in->onClick.RemoveListener(_carInListener);
+        if (Button* out = hud->GetCarOutButton()) out->onClick.RemoveListener(_carOutListener);
     }
     _carInListener = {};
     _carOutListener = {};
     if (auto* car = dynamic_cast<IPlayerCar*>(currentCar.Get())) car->SetPlayerDriving(false);
     currentCar = nullptr;
-    if (hud) ShowButton(hud->carButton(), false);
+    if (hud) ShowButton(hud->GetCarButton(), false);
     if (auto* drift = driftManager ? driftManager->GetComponent<IDriftManager>() : nullptr) drift->SetEffectOn(false);
 }
 
@@ -345,7 +353,8 @@ void RegisterPlayerControllerTypes() {
         .Operation("SetWomanChar", &PlayerController::SetWomanChar)
         .Operation("SetManChar", &PlayerController::SetManChar)
         .Operation("GetRagdollColliders", &PlayerController::GetRagdollColliders)
-        .Operation("SetThis", &PlayerController::SetThis);
+        .Operation("SetThis", &PlayerController::SetThis)
+        .Operation("ClearCurrentCar", &PlayerController::ClearCurrentCar);
 }
 
 }  // namespace sb

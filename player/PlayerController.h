@@ -112,9 +112,13 @@ public:
     void SetManChar();
     void GetRagdollColliders();
     void SetThis();
+    // Ends the current car's offer, as walking out of its zone does: its buttons' listeners go,
+    // its wheels are no longer the player's, the get-in button hides. Nothing without a current car.
+    void ClearCurrentCar();
 
     void Awake() override;
     void Start() override;
+    void OnEnable() override;
     void Update() override;
     void OnDestroy() override;
     void OnTriggerEnter(Collider& other) override;

@@ -32,7 +32,7 @@ class IPlayerCar {
 public:
     virtual ~IPlayerCar() = default;
     // The car's vehicle controller, handed to the drift scorer.
-    virtual Component* vehicleController() = 0;
+    virtual Component* GetVehicleController() = 0;
     // The vehicle's nitro amount (500 is a full tank).
     virtual void SetNitro(float amount) = 0;
     // `isPlayerDriving` of the vehicle's four wheel colliders.
@@ -53,8 +53,9 @@ public:
 class IPlayerHud {
 public:
     virtual ~IPlayerHud() = default;
-    virtual Button* carButton() = 0;
-    virtual Button* carOutButton() = 0;
+    // The HUD's fields carry the plain names (carButton, carOutButton).
+    virtual Button* GetCarButton() = 0;
+    virtual Button* GetCarOutButton() = 0;
     virtual void SelfieModeOn() = 0;
     virtual void SelfieModeOff() = 0;
 };

@@ -55,8 +55,8 @@ void SelfieCam::SelfieModeOn() {
     if (PlayerController* pc = PlayerController::I) pc->SelfieModeOn();
     if (IPlayerHud* hud = uiManagerVelk.Get()) {
         hud->SelfieModeOn();
-        ShowButton(hud->carButton(), false);
-        ShowButton(hud->carOutButton(), false);
+        ShowButton(hud->GetCarButton(), false);
+        ShowButton(hud->GetCarOutButton(), false);
     }
     Show(selfiePanel, true);
     isSelfieMode = true;

@@ -1,6 +1,7 @@
 #include "shell/TimeManager.h"
 
 #include "platform/Time.h"
+#include "platform/Vehicle.h"
 
 namespace sb {
 
@@ -18,7 +19,7 @@ void TimeManager::OnDestroy() {
 
 void TimeManager::DoSlowMotion() {
     if (isSlowMo || !isActiveAndEnabled()) return;
-    isSlowMo = true;
+    SetSlowMo(true);
     Time::SetTimeScale(slowdownFactor);
     // The physics step shrinks with the time scale, so bodies keep moving smoothly in slow motion.
     Time::SetFixedDeltaTime(kFixedDeltaTime * Time::TimeScale());
@@ -29,15 +30,21 @@ Routine TimeManager::SlowMotion() {
     // Counted in real time: at a time scale of 0.04 a game-time wait would last 25 times longer.
     float timer = 0;
     while (timer < slowdownLenght) {
-        isSlowMo = true;
+        SetSlowMo(true);
         co_await NextFrame();
         timer += Time::UnscaledDeltaTime();
     }
     EndSlowMotion();
 }
 
+// The cars' package reads its own flag.
+void TimeManager::SetSlowMo(bool on) {
+    isSlowMo = on;
+    VehicleSettings::isSlowMo = on;
+}
+
 void TimeManager::EndSlowMotion() {
-    isSlowMo = false;
+    SetSlowMo(false);
     Time::SetTimeScale(1);
     Time::SetFixedDeltaTime(kFixedDeltaTime);
 }

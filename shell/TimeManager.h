@@ -15,8 +15,8 @@ public:
 
     float slowdownFactor = 0.04f;  // the time scale while slowed
     float slowdownLenght = 1.5f;   // seconds of real time
-    // Slow motion is running. The hook for the cars: they skip their per-frame and per-step work
-    // while it is set.
+    // Slow motion is running. The cars skip their per-frame and per-step work while it is set
+    // (VehicleSettings::isSlowMo follows it).
     bool isSlowMo = false;
 
     // Slows the game down for slowdownLenght seconds of real time; ignored while slowed (and by a
@@ -32,6 +32,7 @@ public:
 
 private:
     Routine SlowMotion();
+    void SetSlowMo(bool on);
     void EndSlowMotion();
 
     RoutineHandle _slowMotion;

@@ -1,10 +1,17 @@
 #include "vehicles/VehiclesTypes.h"
 
+#include "vehicles/ArabaPcTest.h"
 #include "vehicles/Breakable.h"
 #include "vehicles/BreakablePiece.h"
+#include "vehicles/CarControllerZelto.h"
+#include "vehicles/CarGamepadInput.h"
 #include "vehicles/CarHitHuman.h"
+#include "vehicles/CarNitro.h"
 #include "vehicles/CarPaint.h"
 #include "vehicles/CarSpawnCol.h"
+#include "vehicles/DriftManager.h"
+#include "vehicles/DriftSettings.h"
+#include "vehicles/DrivingHud.h"
 #include "vehicles/MainMenuCarAnim.h"
 #include "vehicles/PlayerCollisionInfo.h"
 
@@ -15,6 +22,13 @@ void RegisterVehiclesTypes() {
     if (done) return;
     done = true;
     RegisterPlayerCollisionInfoTypes();
+    RegisterCarControllerZeltoTypes();
+    RegisterArabaPcTestTypes();
+    RegisterCarNitroTypes();
+    RegisterCarGamepadInputTypes();
+    RegisterDriftSettingsTypes();
+    RegisterDriftManagerTypes();
+    RegisterDrivingHudTypes();
     RegisterBreakableTypes();
     RegisterBreakablePieceTypes();
     RegisterCarHitHumanTypes();

@@ -149,7 +149,7 @@ public:
     float nitro = -1;
     bool isPlayerDriving = false;
     int ins = 0, outs = 0;
-    Component* vehicleController() override { return this; }
+    Component* GetVehicleController() override { return this; }
     void SetNitro(float amount) override { nitro = amount; }
     void SetPlayerDriving(bool value) override { isPlayerDriving = value; }
     void OnClickCarInButton() override { ++ins; }
@@ -161,8 +161,8 @@ public:
     Button* in = nullptr;
     Button* out = nullptr;
     int selfieOn = 0, selfieOff = 0;
-    Button* carButton() override { return in; }
-    Button* carOutButton() override { return out; }
+    Button* GetCarButton() override { return in; }
+    Button* GetCarOutButton() override { return out; }
     void SelfieModeOn() override { ++selfieOn; }
     void SelfieModeOff() override { ++selfieOff; }
 };

@@ -32,8 +32,8 @@ class FakeHud : public Component, public IPlayerHud {
 public:
     Ref<Button> in, out;
     int selfieOn = 0, selfieOff = 0;
-    Button* carButton() override { return in.Get(); }
-    Button* carOutButton() override { return out.Get(); }
+    Button* GetCarButton() override { return in.Get(); }
+    Button* GetCarOutButton() override { return out.Get(); }
     void SelfieModeOn() override { ++selfieOn; }
     void SelfieModeOff() override { ++selfieOff; }
     void Awake() override { PlayerHooks::hud.Set(this); }
