@@ -57,7 +57,6 @@ protected:
     void SetUp() override {
         sb::RegisterAllTypes();
         PlayerWorld::SetUp();
-        sb::Prefs::DeleteAll();
         sb::VehicleSettings::isSlowMo = false;
         sb::VehicleSettings::Instance().behaviourIndex = 0;
         input = engine->FindModule<sb::InputSystem>();
@@ -77,6 +76,7 @@ protected:
             rescue->groundLayer = sb::LayerMask(1u << kGroundLayer);
         });
     }
+    // The saved settings (in memory) go with the world, so a test may store some before SetUp.
     void TearDown() override {
         sb::VehicleSettings::isSlowMo = false;
         sb::VehicleSettings::Instance().behaviourIndex = 0;
