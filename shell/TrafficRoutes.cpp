@@ -131,7 +131,7 @@ void TrafficRoutes::BrakeZone(Vector3 junction, Vector3 along) {
         if (Vector3::Distance(j, junction) < 0.01f && Vector3::Dot(a, along) > kSameDirection) return;
     _zonesMade.emplace_back(junction, along);
     const float road = cityMap->cellSize;
-    const Vector3 centre = junction - along * (road * 0.5f + brakeZoneLength * 0.5f) + RightOf(along) * (road * 0.25f) +
+    const Vector3 centre = junction - along * (road * 0.5f + brakeZoneLength * 0.5f) + RightOf(along) * laneOffset +
                            Vector3::up() * (kZoneHeight * 0.5f);
     GameObject* zone = GameObject::Create("BrakeZone" + std::to_string(brakeZoneCount++), _zones);
     const int layer = Layers::NameToLayer(brakeZoneLayer);
@@ -140,7 +140,7 @@ void TrafficRoutes::BrakeZone(Vector3 junction, Vector3 along) {
     zone->transform().SetRotation(Quaternion::LookRotation(along, Vector3::up()));
     auto* box = zone->AddComponent<BoxCollider>();
     box->isTrigger = true;
-    box->size = {road * 0.5f, kZoneHeight, brakeZoneLength};
+    box->size = {brakeZoneWidth, kZoneHeight, brakeZoneLength};
     zone->AddComponent<AIBrakeZone>()->targetSpeed = brakeZoneSpeed;
 }
 
@@ -189,6 +189,7 @@ void RegisterTrafficRoutesTypes() {
         .Field("leftTurnRadius", &TrafficRoutes::leftTurnRadius)
         .Field("arcStepDegrees", &TrafficRoutes::arcStepDegrees)
         .Field("brakeZoneLength", &TrafficRoutes::brakeZoneLength)
+        .Field("brakeZoneWidth", &TrafficRoutes::brakeZoneWidth)
         .Field("brakeZoneSpeed", &TrafficRoutes::brakeZoneSpeed)
         .Field("brakeZoneLayer", &TrafficRoutes::brakeZoneLayer)
         .Field("routeCount", &TrafficRoutes::routeCount)

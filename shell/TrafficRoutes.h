@@ -7,8 +7,9 @@
 //   is driven straight through, and an arc at each turn (`rightTurnRadius`, `leftTurnRadius`; a
 //   right turn hugs the corner, a left one swings round the junction's middle).
 // - Brake zones. Every lane that a route drives into a junction on gets a trigger with an
-//   AIBrakeZone over its last `brakeZoneLength` metres before the junction, taking in the zebra
-//   crossing there, so AI drivers come to turns and crossings at `brakeZoneSpeed`.
+//   AIBrakeZone over its last `brakeZoneLength` metres before the junction, `brakeZoneWidth` across
+//   the lane, taking in the zebra crossing there, so AI drivers come to turns and crossings at
+//   `brakeZoneSpeed`.
 // - Cars. The AI drivers a route lists are spread evenly along it from `startOffset` metres past
 //   its first junction, each facing the way it drives and heading for the next waypoint.
 // All of it is made at creation, before the cars' first frame. The map may be turned by quarter
@@ -50,6 +51,10 @@ public:
     float leftTurnRadius = 8;
     float arcStepDegrees = 30;     // waypoints along an arc at most this far apart
     float brakeZoneLength = 14;    // metres of lane before a junction
+    // Across the lane, centred on it. A car's triggers reach beyond its body, and the AI driver
+    // slows for a zone any of them touches: a zone as wide as the half road would catch cars in the
+    // other lane.
+    float brakeZoneWidth = 3;
     float brakeZoneSpeed = 20;     // km/h
     std::string brakeZoneLayer = "Trigger";
 

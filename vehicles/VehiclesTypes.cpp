@@ -9,6 +9,7 @@
 #include "vehicles/CarNitro.h"
 #include "vehicles/CarPaint.h"
 #include "vehicles/CarSpawnCol.h"
+#include "vehicles/CarStop.h"
 #include "vehicles/DriftManager.h"
 #include "vehicles/DriftSettings.h"
 #include "vehicles/DrivingHud.h"
@@ -34,6 +35,7 @@ void RegisterVehiclesTypes() {
     RegisterCarHitHumanTypes();
     RegisterCarPaintTypes();
     RegisterCarSpawnColTypes();
+    RegisterCarStopTypes();
     RegisterMainMenuCarAnimTypes();
 }
 
