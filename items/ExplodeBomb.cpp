@@ -13,28 +13,8 @@ void ExplodeBomb::Awake() {
     _body = GetComponent<Rigidbody>();
     std::vector<SphereCollider*> spheres;
     gameObject()->GetComponentsInChildren<SphereCollider>(spheres, true);
-    for (SphereCollider* s : spheres) {
+    for (SphereCollider* s : spheres)
         if (s->isTrigger && !_danceZone) _danceZone = s;
-        if (!s->isTrigger && !_ball) _ball = s;
-    }
-}
-
-void ExplodeBomb::FixedUpdate() {
-    const Rigidbody* body = _body.Get();
-    const SphereCollider* ball = _ball.Get();
-    const PhysicsWorld* world = PhysicsWorld::Current();
-    if (explode || !body || !ball || !world) return;
-    const Vector3 velocity = body->velocity();
-    const float travel = velocity.Magnitude() * Time::FixedDeltaTime();
-    if (!(travel > 0)) return;
-    const Vector3 from = ball->transform().TransformPoint(ball->center);
-    const Vector3 direction = velocity / velocity.Magnitude();
-    const float radius = ball->radius * ball->transform().lossyScale().x;
-    RaycastHit contact;
-    // The bomb's own sphere overlaps the sweep's start and is not reported.
-    if (!Physics::SphereCast(from, radius, direction, contact, travel, world->GetLayerCollisionMask(gameObject()->layer))) return;
-    transform().SetPosition(transform().position() + direction * contact.distance);
-    Burst();
 }
 
 void ExplodeBomb::OnCollisionEnter(const Collision&) {
@@ -55,7 +35,10 @@ void ExplodeBomb::Burst() {
 }
 
 void ExplodeBomb::Update() {
-    if (!explode) return;
+    if (!explode) {
+        if (transform().position().y < killHeight) Destroy(gameObject());
+        return;
+    }
     SphereCollider* zone = _danceZone.Get();
     if (zone && zone->radius < kBurstRadius) zone->radius += kGrowth * Time::DeltaTime();
     else Destroy(gameObject());

@@ -4,12 +4,11 @@
 // Every hit box the growing sphere reaches is made to dance, once, as it enters.
 //
 // The trigger is the first SphereCollider marked as one on the bomb or below it, authored disabled;
-// its authored radius is where the growth starts.
+// its authored radius is where the growth starts. The bomb's body has continuous collision, so a fast
+// throw meets a thin wall instead of passing it between two physics steps.
 //
-// A small bomb is fast for its size, and the physics' continuous collision does not guard a body
-// (whose shape is always a compound) against passing through a thin wall within one step. So before
-// each physics step the bomb sweeps its own sphere along the step's travel and, if that meets
-// something, bursts at the point of contact.
+// A bomb that touches nothing on its way (thrown off the edge of the world) never bursts; it is
+// destroyed once it falls below killHeight.
 #pragma once
 
 #include "platform/Physics.h"
@@ -23,10 +22,10 @@ public:
     static constexpr float kGrowth = 2;       // metres a second
 
     Ref<GameObject> particle;  // the burst effect, hidden until the burst
+    float killHeight = -20;    // world height below which a bomb in flight is gone
     bool explode = false;      // the burst has started
 
     void Awake() override;
-    void FixedUpdate() override;
     void Update() override;
     void OnCollisionEnter(const Collision& collision) override;
     void OnTriggerEnter(Collider& other) override;
@@ -38,7 +37,6 @@ private:
 
     Ref<SphereCollider> _danceZone;
     Ref<Rigidbody> _body;
-    Ref<SphereCollider> _ball;  // the solid sphere that meets the world
 };
 
 }  // namespace sb

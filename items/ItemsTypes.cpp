@@ -110,7 +110,10 @@ void RegisterHeldItemTypes() {
         .Field("danceBombWeaponObject", &DanceBomb::danceBombWeaponObject)
         .Field("ammoCount", &DanceBomb::ammoCount)
         .Operation("Throw", &DanceBomb::Throw);
-    r.Component<ExplodeBomb>("ExplodeBomb").Field("particle", &ExplodeBomb::particle).Field("explode", &ExplodeBomb::explode);
+    r.Component<ExplodeBomb>("ExplodeBomb")
+        .Field("particle", &ExplodeBomb::particle)
+        .Field("killHeight", &ExplodeBomb::killHeight)
+        .Field("explode", &ExplodeBomb::explode);
     r.Component<ScopeOverlay>("ScopeOverlay")
         .Field("overlay", &ScopeOverlay::overlay)
         .Field("delay", &ScopeOverlay::delay)

@@ -908,8 +908,12 @@ void NavigationWorld::Step(float dt) {
         if (a._hasPath && !a._isTruncated) {
             float toEnd = DistanceToEnd(*ag, *q, _impl->Filter(a));
             if (a.stoppingDistance > 0 && !isBraking) {
-                if (toEnd >= 0) isBraking = toEnd <= a.stoppingDistance;
-                else if (-toEnd <= a.stoppingDistance) isBraking = AgentRemainingDistance(a) <= a.stoppingDistance;
+                // Braking starts early enough to come to rest at the stopping distance, not a
+                // stride or two past it (a runner needs over a metre).
+                const float speed = dtVlen(ag->vel);
+                const float stop = a.stoppingDistance + (a.acceleration > 0 ? speed * speed / (2 * a.acceleration) : 0);
+                if (toEnd >= 0) isBraking = toEnd <= stop;
+                else if (-toEnd <= stop) isBraking = AgentRemainingDistance(a) <= stop;
             }
             // Avoidance keeps an agent its radius off the mesh's border, and path ends often lie on
             // it (a partial path, a point by a wall): the last stretch is walked straight.

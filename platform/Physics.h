@@ -247,6 +247,9 @@ public:
     bool useGravity = true;
     bool isKinematic = false;  // kinematic bodies follow their transform and push others
     bool freezeRotation = false;
+    // Continuous: a fast body stops at what it would pass between two steps. It guards bodies of one
+    // collider centred on the centre of mass (a ball, a crate, a ragdoll bone); a body of several
+    // colliders, or of one off its centre, is only checked at each step.
     CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
     // Moves the centre of mass from where the colliders' volumes put it (metres, along the object's
     // axes); a car lowers it to stay upright in turns.

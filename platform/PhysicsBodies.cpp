@@ -3,8 +3,9 @@
 // Rigidbody operations.
 //
 // A Rigidbody is one btRigidBody whose shape is a compound of every solid collider that belongs to it
-// (on its object or below, down to the next body). The body's frame is its object's pose moved to the
-// centre of mass, which we compute from the colliders' volumes.
+// (on its object or below, down to the next body), or that collider's own shape when it is the only
+// one and sits on the centre of mass. The body's frame is its object's pose moved to the centre of
+// mass, which we compute from the colliders' volumes.
 #include "platform/PhysicsInternal.h"
 #include "platform/Time.h"
 
@@ -17,6 +18,22 @@ float ClampedDamping(float drag, float dt) {
     if (drag <= 0 || dt <= 0) return 0;
     float d = 1.0f - std::pow(1.0f / (1.0f + dt * drag), 1.0f / dt);
     return std::clamp(d, 0.0f, 1.0f);
+}
+
+// Whether the body is one collider centred on its centre of mass and turned with it: a ball, a
+// crate, a ragdoll bone. Such a body takes that collider's shape itself instead of a compound of
+// one, because Bullet sweeps only convex shapes for continuous collision, and a pair of compounds
+// costs a collision record of its own (allocations) every time two bodies first touch.
+bool SoleShape(const BodyState& b) {
+    if (b.children.size() != 1 || b.compound->getNumChildShapes() != 1) return false;
+    const btTransform& local = b.compound->getChildTransform(0);
+    const btMatrix3x3& basis = local.getBasis();
+    constexpr float kTolerance = 1e-5f;  // rounding of the world poses it was worked out from
+    if (local.getOrigin().length2() > kTolerance * kTolerance) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (std::fabs(basis[i][j] - (i == j ? 1.0f : 0.0f)) > kTolerance) return false;
+    return true;
 }
 
 }  // namespace
@@ -125,7 +142,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
         inertia += own + btVector3(d2 - d.x() * d.x(), d2 - d.y() * d.y(), d2 - d.z() * d.z()) * m;
     }
     if (totalVolume <= 0) inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);
-    body.setCollisionShape(b.compound.get());
+    body.setCollisionShape(SoleShape(b) ? b.children[0]->shape.get() : b.compound.get());
 
     b.applied = CurrentSettings(rb);
     b.phys.layer = b.layer = rb.gameObject()->layer;
@@ -167,7 +184,7 @@ void PhysicsWorld::Impl::ApplyDynamics(BodyState& b) {
     body.setAngularFactor(b.applied.freezeRotation ? 0.0f : 1.0f);
     if (b.applied.ccd == CollisionDetectionMode::Continuous && !b.applied.isKinematic) {
         btVector3 lo, hi;
-        b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
         btVector3 ext = (hi - lo) * 0.5f;
         float smallest = b.children.empty() ? 0.1f : std::max(std::min({ext.x(), ext.y(), ext.z()}), 0.01f);
         body.setCcdMotionThreshold(smallest * 0.5f);

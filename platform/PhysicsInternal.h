@@ -145,7 +145,7 @@ struct BodyState {
     uint64_t pulledVersion = 0;  // the object's version when its simulated pose was last written back
     int jointCount = 0;          // formed joints on it: a ragdoll's part
     PhysObject phys;
-    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCompoundShape> compound;  // the body's shape, unless its one collider's shape stands in (PhysicsBodies.cpp)
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderState*> children;  // compound child i is children[i]
     btVector3 com{0, 0, 0};                // centre of mass in the object's frame (world units)

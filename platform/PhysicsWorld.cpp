@@ -5,7 +5,7 @@
 //
 // How our components map onto Bullet objects:
 // - A Rigidbody is one btRigidBody whose shape is a compound of every solid collider that belongs
-//   to it (PhysicsBodies.cpp).
+//   to it, or that collider's shape when there is one on the centre of mass (PhysicsBodies.cpp).
 // - A static collider (no body) is a btRigidBody of mass 0 of its own; a trigger is a collision
 //   object without contact response of its own, even when it belongs to a body (Bullet cannot make
 //   one child of a compound a trigger); a character controller is a kinematic capsule object that
@@ -80,6 +80,10 @@ PhysicsWorld::Impl::Impl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static and sleeping objects keep their bounds; we refresh the ones we move.
     world.setForceUpdateAllAabbs(false);
+    // A capsule lying on a box touches it along a line, of which one contact point a step is found;
+    // with only those it creeps into a roll that speeds up (a dead body's limbs never came to rest).
+    // A few more points around the first give it a line to lie on.
+    configuration.setConvexConvexMultipointIterations();
     world.setGravity(Bt(gravity));
     pairs.reserve(256);
     touched.reserve(256);

@@ -11,7 +11,13 @@ void AimAssist::Awake() {
     if (!cameraLook) cameraLook = GetComponent<CameraLook>();
 }
 
-void AimAssist::FixedUpdate() {
+// Only the frame reads what the cast found, so a frame of several physics steps casts once, after
+// them. The physics step has brought the world up to date by then: a cast from a physics-step
+// callback, the first query of its frame, would bring it up to date itself (every animated bone of
+// the city's people) and the step would check it all again.
+void AimAssist::FixedUpdate() { _isCastDue = true; }
+
+void AimAssist::CastForTarget() {
     const Transform& cam = transform();
     RaycastHit hit;
     _targetDetected = false;
@@ -25,6 +31,10 @@ void AimAssist::FixedUpdate() {
 }
 
 void AimAssist::Update() {
+    if (_isCastDue) {
+        _isCastDue = false;
+        CastForTarget();
+    }
     const Transform& cam = transform();
     const Vector3 forward = cam.forward(), up = cam.up(), right = cam.right();
     GameObject* target = _targetDetected ? _target.Get() : nullptr;

@@ -1,7 +1,7 @@
-// Pulls the view towards a marked target near the crosshair. Each physics step a sphere is cast along
-// the view; if it hits an object with an AimAssistTarget, every frame the camera's pitch and yaw get a
-// pull proportional to the target's angle off the view's centre and to `strength`. The pull stops as
-// soon as the cast misses.
+// Pulls the view towards a marked target near the crosshair. In every frame that has physics steps a
+// sphere is cast along the view once they are done; if it hits an object with an AimAssistTarget,
+// every frame the camera's pitch and yaw get a pull proportional to the target's angle off the view's
+// centre and to `strength`. The pull stops as soon as the cast misses.
 #pragma once
 
 #include "platform/Math.h"
@@ -32,6 +32,9 @@ public:
 private:
     static constexpr float kCastLength = 99;  // metres
 
+    void CastForTarget();
+
+    bool _isCastDue = false;  // a physics step ran since the last cast
     bool _targetDetected = false;
     Ref<GameObject> _target;  // the aim point
     Vector2 _targetRot;

@@ -105,6 +105,7 @@ void PlayerController::Update() {
 
 void PlayerController::SetThis() {
     globalNos = 500;
+    OwnBodies();
     ICharacterSelection* selection = PlayerHooks::gameManager.Get();
     if (selection && selection->isSelectedCharacterWoman()) SetWomanChar();
     else SetManChar();
@@ -112,6 +113,20 @@ void PlayerController::SetThis() {
     isInCar = false;
     if (Animator* a = mainCharAnimator.Get()) a->SetBool("StandUp", true);
     RagdollOff();
+}
+
+// The third-person bodies are a person's template, whose bones sit on the ragdoll layer, where the
+// view's probe (and the shots along it) stop at people. Shown in selfie and dance mode they would
+// stop it at the player's own back; on the player's layer they are passed like the capsule.
+void PlayerController::OwnBodies() {
+    std::vector<Collider*> bones;
+    for (const Ref<GameObject>& body : {mainChar, womanChar}) {
+        GameObject* b = body.Get();
+        if (!b) continue;
+        bones.clear();
+        b->GetComponentsInChildren<Collider>(bones, true);
+        for (Collider* bone : bones) bone->gameObject()->layer = gameObject()->layer;
+    }
 }
 
 void PlayerController::SetWomanChar() {

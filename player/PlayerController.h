@@ -111,6 +111,8 @@ public:
     void SetWomanChar();
     void SetManChar();
     void GetRagdollColliders();
+    // Puts the colliders of both third-person bodies on the player's own layer.
+    void OwnBodies();
     void SetThis();
     // Ends the current car's offer, as walking out of its zone does: its buttons' listeners go,
     // its wheels are no longer the player's, the get-in button hides. Nothing without a current car.

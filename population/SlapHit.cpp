@@ -1,5 +1,6 @@
 #include "population/SlapHit.h"
 
+#include "items/ItemManager.h"
 #include "platform/Audio.h"
 #include "platform/Random.h"
 #include "population/EnemyControllerZelto.h"
@@ -9,8 +10,12 @@
 
 namespace sb {
 
+void SlapHit::Awake() { _itemManager = GetComponentInParent<ItemManager>(true); }
+
 void SlapHit::Hit() {
-    if (!Physics::Raycast(transform().position(), transform().forward(), hit, kReach, Physics::kAllLayers)) return;
+    const ItemManager* m = _itemManager.Get();
+    const Vector3 from = m ? m->transform().position() : transform().position();
+    if (!Physics::Raycast(from, transform().forward(), hit, kReach, Physics::kAllLayers)) return;
     GameObject* object = hit.gameObject();
     if (!object) return;
     if (HitBox* box = object->GetComponent<HitBox>()) {
@@ -22,7 +27,7 @@ void SlapHit::Hit() {
         box->TakeDamage();
         PlaySlapSound();
         if (!pedestrian) return;
-        box->PushStruckBody(transform().position());
+        box->PushStruckBody(from);
     }
     const IFightClub* club = PopulationHooks::fightClubManager.Get();
     if (club && club->IsFightStarted())

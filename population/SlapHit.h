@@ -2,6 +2,10 @@
 // the pedestrian or officer it reaches through its hit box, and the fight club's opponent during a
 // fight. Hit() is bound to the moment the slap connects (the bare hands' "Hit" clip event);
 // PlaySlapSound() is there for clip events too.
+//
+// The ray starts on the view's centre line (at the item manager the hands hang from), not at the
+// hand itself: the hand rests 20 cm right of and 20 cm below the eye, and a ray from there passes
+// beside the person under the crosshair.
 #pragma once
 
 #include "platform/LayerMask.h"
@@ -12,6 +16,7 @@
 namespace sb {
 
 class AudioSource;
+class ItemManager;
 
 class SlapHit : public Component {
 public:
@@ -27,6 +32,11 @@ public:
 
     void Hit();
     void PlaySlapSound();
+
+    void Awake() override;
+
+private:
+    Ref<ItemManager> _itemManager;
 };
 
 void RegisterSlapHitTypes();

@@ -221,4 +221,15 @@ TEST_F(DanceBombWorld, AFastBombStopsAtAThinWallAndOneAtThePlayersFeetLeavesTheP
     EXPECT_NEAR(atFeet->transform().position().y, -2 + 0.055f, 0.05f) << "it fell through the body to the ground";
 }
 
+TEST_F(DanceBombWorld, ABombThatTouchesNothingIsGoneOnceItFallsBelowTheKillHeight) {
+    ExplodeBomb* lost = Drop({45, 0, 10}, {0, 5, 0});  // past the ground's edge, thrown up a little
+    lost->killHeight = -10;
+    Frames(60);
+    ASSERT_EQ(Thrown().size(), 1u) << "still falling above the kill height";
+    // 5 m/s up from y = 0: below -10 after (5 + sqrt(25 + 2 * 9.81 * 10)) / 9.81 = 2.02 s.
+    const int frames = FramesUntil([&] { return Thrown().empty(); }, 200);
+    EXPECT_GT(frames, 35);
+    EXPECT_LT(frames, 50);
+}
+
 }  // namespace

@@ -55,14 +55,16 @@ TEST_F(PopulationTest, TheBatHurtsAShippedPedestrianAndABombBesideAnotherMakesIt
 TEST_F(PopulationTest, TheFistsSlapAShippedPedestrianAtTheirClipsMomentOfContact) {
     Player({0, 0.95f, -3});
     EnemyControllerZelto* victim = Pedestrian({0, 0, 0});
-    // The shipped fists, held 1.3 m up and 1.5 m short of the pedestrian, facing it.
+    // The shipped fists where the player holds them, the eye 1.3 m up and 1.5 m short of the
+    // pedestrian, facing it.
     std::vector<LoadIssue> issues;
     GameObject* model = engine->assets().LoadTemplate("templates/fps/Arms.json", issues);
     auto* fists = engine->assets().Load<WeaponObject>("items/BareHands.json", issues);
     ASSERT_TRUE(model && fists && issues.empty());
+    itemManager->transform().SetPosition({0, 1.3f, -1.5f});
     GameObject* hands = Instantiate(*model, &itemManager->transform());
     hands->SetActive(false);
-    hands->transform().SetPosition({0, 1.3f, -1.5f});
+    hands->transform().SetLocalPosition({0.2f, -0.2f, 0.45f});
     hands->AddComponent<ItemSettings>()->item = fists;
     hands->AddComponent<WeaponStats>();
     Melee* melee = hands->AddComponent<Melee>();

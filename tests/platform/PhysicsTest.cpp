@@ -617,6 +617,51 @@ TEST_F(WorldTest, KinematicRagdollTurnsDynamicWithItsJoints) {
     EXPECT_NEAR(a->transform().position().y, 3, 1e-5f);
 }
 
+// Bodies fired at 40 m/s (0.8 m a step) at a wall 5 cm thick: continuous collision stops each kind
+// of body a game throws on the near side; without it the same ball is past the wall in one step.
+TEST_F(WorldTest, ContinuousCollisionStopsFastBodiesAtAThinWall) {
+    Physics::SetGravity(Vector3::zero());
+    Box({0, 0, 5}, {4, 4, 0.05f}, {}, 0, false, "Wall");
+    struct Case {
+        const char* what;
+        ColliderGeometry::Kind shape;
+        Vector3 center;  // of the collider on the body's object
+        CollisionDetectionMode mode;
+        bool stops;
+    };
+    using K = ColliderGeometry::Kind;
+    const Case cases[] = {
+        {"a thrown ball", K::Sphere, {}, CollisionDetectionMode::Continuous, true},
+        {"a crate", K::Box, {}, CollisionDetectionMode::Continuous, true},
+        {"a ragdoll bone, its capsule hanging from its joint", K::Capsule, {0, -0.2f, 0}, CollisionDetectionMode::Continuous, true},
+        {"a ball without continuous collision", K::Sphere, {}, CollisionDetectionMode::Discrete, false},
+    };
+    for (const Case& c : cases) {
+        GameObject* g = GameObject::Create("Thrown");
+        if (c.shape == K::Sphere) {
+            auto* s = g->AddComponent<SphereCollider>();
+            s->radius = 0.055f;
+            s->center = c.center;
+        } else if (c.shape == K::Box) {
+            auto* b = g->AddComponent<BoxCollider>();
+            b->size = {0.3f, 0.3f, 0.3f};
+            b->center = c.center;
+        } else {
+            auto* cap = g->AddComponent<CapsuleCollider>();
+            cap->radius = 0.045f;
+            cap->height = 0.46f;
+            cap->center = c.center;
+        }
+        Rigidbody* rb = g->AddComponent<Rigidbody>();
+        rb->collisionDetectionMode = c.mode;
+        rb->SetVelocity({0, 0, 40});
+        Steps(20);
+        EXPECT_EQ(rb->worldCenterOfMass().z < 5, c.stops) << c.what << " at z " << rb->worldCenterOfMass().z;
+        Destroy(g);
+        Steps(1);
+    }
+}
+
 // ---- Layers ----
 
 TEST_F(WorldTest, LayerMatrixAtRunTime) {

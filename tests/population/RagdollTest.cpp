@@ -186,6 +186,23 @@ TEST_F(RagdollTest, ThrowsLandTheBodyAFewMetresAwayOnTheGround) {
     }
 }
 
+// A dead body sent at 40 m/s (0.8 m a physics step, more than any bone is thick) at a wall 5 cm
+// thick, 1.2 m away: continuous collision stops every bone on the near side.
+TEST_F(RagdollTest, ABodyFlungAtAThinWallStaysOnItsNearSide) {
+    GameObject* wall = GameObject::Create("Wall");
+    wall->transform().SetPosition({0, 1.5f, 1.2f});
+    wall->AddComponent<BoxCollider>()->size = {4, 3, 0.05f};
+    Player({0, 0.95f, -6});
+    EnemyControllerZelto* p = Pedestrian({0, 0, 0});
+    Frames(2);
+    Hold(6);
+    AHitBox(*p)->TakeDamage();
+    Frames(1);
+    for (auto& b : p->rbs) b->SetVelocity({0, 1, 40});
+    Frames(50);
+    for (auto& b : p->rbs) EXPECT_LT(b->worldCenterOfMass().z, 1.2f) << b->gameObject()->name;
+}
+
 TEST(RagdollThrowTest, ThrowsAreUpwardAndAwayAsTheirCauseSays) {
     const Vector3 body{0, 0, 0};
     const Vector3 death = RagdollThrow::Death(body, {0, 1, -5});

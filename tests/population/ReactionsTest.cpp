@@ -192,6 +192,23 @@ TEST_F(ReactionsTest, ABumpMakesOnlyACalmPedestrianFlinch) {
     }
 }
 
+// A pedestrian standing side-on 1.5 m ahead, under the crosshair: the hand held 20 cm right of and
+// below the eye would pass in front of its chest; the slap reaches it along the view.
+TEST_F(ReactionsTest, TheSlapReachesThePersonUnderTheCrosshair) {
+    itemManager->transform().SetPositionAndRotation({0, 1.3f, -1.5f}, Quaternion::identity());
+    GameObject* hand = GameObject::Create("BareHands", &itemManager->transform());
+    hand->transform().SetLocalPosition({0.2f, -0.2f, 0.45f});
+    auto* slap = hand->AddComponent<SlapHit>();
+    Player({0, 0.95f, -6});
+    EnemyControllerZelto* p = Pedestrian({0, 0, 0}, AiType::NPC, 90);
+    Frames(2);
+
+    slap->Hit();
+    EXPECT_EQ(p->health, 3);
+    ASSERT_TRUE(slap->hit.collider);
+    EXPECT_NEAR(slap->hit.point.x, 0, 0.01f) << "on the view's centre line";
+}
+
 TEST_F(ReactionsTest, TheSlapHurtsWhatItReaches) {
     // The hand 1.5 m in front of a pedestrian at chest height, facing it.
     GameObject* hand = GameObject::Create("Hand");
