@@ -1,6 +1,6 @@
 // Calls from the city's people into parts of the game built on top of them: the money pack a body
-// drops, the wanted level, the quests (the kill quest, the Lilly quest, the quest chain) and the
-// fight club.
+// drops, the wanted level and its part of the HUD, the quests (the kill quest, the Lilly quest, the
+// quest chain) and the fight club.
 //
 // Each target implements a small interface below. A scene singleton registers itself in
 // PopulationHooks at creation (`PopulationHooks::policeManager.Set(this)`) and clears itself when it
@@ -26,6 +26,23 @@ class ICrimeCounter {
 public:
     virtual ~ICrimeCounter() = default;
     virtual void IncreaseCrime() = 0;
+};
+
+// The wanted level's side of the HUD (UiManagerVelk): the stars, and the arrest and escape panels
+// with their timers, which end a chase by calling the wanted level's Arrested or Escaped.
+class IWantedHud {
+public:
+    virtual ~IWantedHud() = default;
+    // Shows the first `starCount` stars and hides the rest.
+    virtual void UpdateStarImages(int starCount) = 0;
+    // Every frame an officer is close: the arrest panel shows and its timer runs.
+    virtual void Arresting() = 0;
+    // Every frame the officers are far: the escape panel shows and its timer runs down.
+    virtual void Escaping() = 0;
+    // The chase is over: both panels hidden, the stars cleared, the timers back at their start.
+    virtual void Escaped(bool arrested) = 0;
+    virtual GameObject* arresting() = 0;
+    virtual GameObject* escaping() = 0;
 };
 
 // A kill quest (QuestKill), set on the pedestrians it spawns: told of each one killed by damage.
@@ -69,6 +86,7 @@ public:
 // The scene singletons the people call.
 struct PopulationHooks {
     static inline InterfaceRef<ICrimeCounter> policeManager;
+    static inline InterfaceRef<IWantedHud> wantedHud;
     static inline InterfaceRef<IQuestChain> questManager;
     static inline InterfaceRef<IFightClub> fightClubManager;
 };

@@ -11,7 +11,13 @@
 #include "population/EnemyControllerZelto.h"
 #include "population/HitBox.h"
 #include "population/PersonLook.h"
+#include "population/PoliceBotController.h"
+#include "population/PoliceBotPool.h"
+#include "population/PoliceDetection.h"
+#include "population/PoliceManager.h"
+#include "population/PoliceStop.h"
 #include "population/SlapHit.h"
+#include "population/WantedHudTimers.h"
 #include "shell/ShellTypes.h"
 
 namespace sb {
@@ -33,6 +39,12 @@ void RegisterPopulationTypes() {
     RegisterBoomBoxTypes();
     RegisterAiManagerTypes();
     RegisterPersonLookTypes();
+    RegisterPoliceManagerTypes();
+    RegisterPoliceDetectionTypes();
+    RegisterPoliceBotControllerTypes();
+    RegisterPoliceBotPoolTypes();
+    RegisterPoliceStopTypes();
+    RegisterWantedHudTimersTypes();
 }
 
 }  // namespace sb
