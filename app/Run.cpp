@@ -16,6 +16,7 @@
 #include "economy/EconomyTypes.h"
 #include "population/PopulationTypes.h"
 #include "vehicles/VehiclesTypes.h"
+#include "hud/HudTypes.h"
 #include "platform/Scenario.h"
 
 #ifndef SB_INSTALL_ASSETS
@@ -36,6 +37,7 @@ void RegisterAllTypes() {
     RegisterEconomyTypes();
     RegisterPopulationTypes();
     RegisterVehiclesTypes();
+    RegisterHudTypes();
 }
 
 std::string InstalledAssetsDir() {

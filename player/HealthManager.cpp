@@ -36,8 +36,8 @@ void HealthManager::DeathPath() {
         if (IRadio* radio = PlayerHooks::radio.Get()) radio->RadioOff();
         if (IDriftOut* drift = PlayerHooks::driftOut.Get()) drift->DriftOut();
         if (IRespawnHud* hud = PlayerHooks::respawnHud.Get()) {
-            if (GameObject* panel = hud->phonePanel()) panel->SetActive(false);
-            if (GameObject* button = hud->phoneButton()) button->SetActive(true);
+            if (GameObject* panel = hud->GetPhonePanel()) panel->SetActive(false);
+            if (GameObject* button = hud->GetPhoneButton()) button->SetActive(true);
         }
     }
     OnDeath.Invoke();

@@ -100,12 +100,12 @@ public:
 class IRespawnHud {
 public:
     virtual ~IRespawnHud() = default;
-    virtual GameObject* phonePanel() = 0;
-    virtual GameObject* phoneButton() = 0;
-    virtual GameObject* gameUi() = 0;
-    virtual GameObject* danceOn() = 0;
-    virtual GameObject* danceOff() = 0;
-    virtual Button* selfieButton() = 0;
+    virtual GameObject* GetPhonePanel() = 0;
+    virtual GameObject* GetPhoneButton() = 0;
+    virtual GameObject* GetGameUi() = 0;
+    virtual GameObject* GetDanceOn() = 0;
+    virtual GameObject* GetDanceOff() = 0;
+    virtual Button* GetSelfieButton() = 0;
     virtual void SetInCar(bool inCar) = 0;
     virtual void OnPlayerCarOut() = 0;
 };

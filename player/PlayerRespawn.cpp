@@ -120,12 +120,12 @@ void PlayerRespawn::SpawnCharacterPoliceStation() {
     PlayerController* pc = _playerController.Get();
     IRespawnHud* hud = PlayerHooks::respawnHud.Get();
     if (hud) {
-        Show(hud->danceOff(), false);
-        Show(hud->danceOn(), true);
+        Show(hud->GetDanceOff(), false);
+        Show(hud->GetDanceOn(), true);
     }
     if (pc && pc->isDancing) pc->DanceEnd();
     if (pc && pc->selfieMode && hud)
-        if (Button* selfie = hud->selfieButton()) selfie->onClick.Invoke();
+        if (Button* selfie = hud->GetSelfieButton()) selfie->onClick.Invoke();
 
     ShowGameUi(false);
     const Pose rest = BeginCutscene();
@@ -236,7 +236,7 @@ void PlayerRespawn::ShowFpsChar(bool shown) {
 }
 
 void PlayerRespawn::ShowGameUi(bool shown) {
-    if (IRespawnHud* hud = PlayerHooks::respawnHud.Get()) Show(hud->gameUi(), shown);
+    if (IRespawnHud* hud = PlayerHooks::respawnHud.Get()) Show(hud->GetGameUi(), shown);
 }
 
 void PlayerRespawn::ShowNotice(const char* text) {

@@ -17,7 +17,6 @@
 #include "population/PoliceManager.h"
 #include "population/PoliceStop.h"
 #include "population/SlapHit.h"
-#include "population/WantedHudTimers.h"
 #include "shell/ShellTypes.h"
 
 namespace sb {
@@ -44,7 +43,6 @@ void RegisterPopulationTypes() {
     RegisterPoliceBotControllerTypes();
     RegisterPoliceBotPoolTypes();
     RegisterPoliceStopTypes();
-    RegisterWantedHudTimersTypes();
 }
 
 }  // namespace sb

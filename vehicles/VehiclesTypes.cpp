@@ -12,7 +12,6 @@
 #include "vehicles/CarStop.h"
 #include "vehicles/DriftManager.h"
 #include "vehicles/DriftSettings.h"
-#include "vehicles/DrivingHud.h"
 #include "vehicles/MainMenuCarAnim.h"
 #include "vehicles/PlayerCollisionInfo.h"
 
@@ -29,7 +28,6 @@ void RegisterVehiclesTypes() {
     RegisterCarGamepadInputTypes();
     RegisterDriftSettingsTypes();
     RegisterDriftManagerTypes();
-    RegisterDrivingHudTypes();
     RegisterBreakableTypes();
     RegisterBreakablePieceTypes();
     RegisterCarHitHumanTypes();

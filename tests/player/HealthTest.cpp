@@ -70,18 +70,18 @@ public:
     Ref<Button> selfie;
     bool inCar = true;
     int carOuts = 0;
-    GameObject* phonePanel() override {
+    GameObject* GetPhonePanel() override {
         calls.push_back("phonePanel");
         return panel.Get();
     }
-    GameObject* phoneButton() override {
+    GameObject* GetPhoneButton() override {
         calls.push_back("phoneButton");
         return phone.Get();
     }
-    GameObject* gameUi() override { return game.Get(); }
-    GameObject* danceOn() override { return danceOnButton.Get(); }
-    GameObject* danceOff() override { return danceOffButton.Get(); }
-    Button* selfieButton() override { return selfie.Get(); }
+    GameObject* GetGameUi() override { return game.Get(); }
+    GameObject* GetDanceOn() override { return danceOnButton.Get(); }
+    GameObject* GetDanceOff() override { return danceOffButton.Get(); }
+    Button* GetSelfieButton() override { return selfie.Get(); }
     void SetInCar(bool value) override { inCar = value; }
     void OnPlayerCarOut() override { ++carOuts; }
 };

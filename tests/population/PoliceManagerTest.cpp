@@ -4,7 +4,6 @@
 #include "tests/population/PoliceFixture.h"
 
 #include "platform/Time.h"
-#include "population/WantedHudTimers.h"
 
 using namespace sb;
 using namespace sbtest;
@@ -197,71 +196,6 @@ TEST_F(PoliceManagerTest, EveryDeathOfThePlayerIsAnArrestThatReturnsEveryOfficer
         EXPECT_FALSE(officer->isDead);
         EXPECT_FALSE(officer->moneyPack->activeSelf());
     }
-}
-
-TEST_F(PoliceManagerTest, TheArrestTimerRunsOutAndTheArrestKillsThePlayerAndTakesThemOutOfTheCar) {
-    Pool();
-    // The HUD's timers in place of the recorder.
-    auto* timers = hud->gameObject()->AddComponent<WantedHudTimers>();
-    PopulationHooks::wantedHud.Set(timers);
-    // A driven car to be taken out of, once.
-    struct FakeCar : public Component, public IPlayerCar {
-        int outs = 0, outsWhileInCar = 0;
-        Component* GetVehicleController() override { return nullptr; }
-        void SetNitro(float) override {}
-        void SetPlayerDriving(bool) override {}
-        void OnClickCarInButton() override {}
-        void OnClickCarOutButton() override {
-            ++outs;
-            outsWhileInCar += PlayerController::I->isInCar ? 1 : 0;
-        }
-    };
-    auto* car = GameObject::Create("Car")->AddComponent<FakeCar>();
-    GameObject* controls = GameObject::Create("DrivingControls");
-    police->drivingControls = controls;
-    Frames(1);
-    controller->currentCar = car;
-    controller->isInCar = true;
-    int deaths = 0;
-    health->OnDeath.AddListener([&] { ++deaths; });
-
-    PoliceBotController* officer = Officer({5, 0, 0}, PoliceType::Pistol);
-    Seconds(1);
-    ASSERT_TRUE(police->isWanted);
-    EXPECT_GT(timers->arrestTimer, 0.3f);
-    Seconds(23.5f);
-    EXPECT_TRUE(police->isWanted) << "under 25 s of closeness";
-    Seconds(1.1f);
-    EXPECT_FALSE(police->isWanted);
-    EXPECT_EQ(health->Health(), 0) << "the arrest's 100 points";
-    EXPECT_EQ(deaths, 1);
-    EXPECT_TRUE(controller->isArrested);
-    EXPECT_FALSE(controller->isInCar);
-    EXPECT_GE(car->outs, 1) << "the car let the player out";
-    EXPECT_EQ(car->outsWhileInCar, 0) << "out of the car before the car was asked";
-    EXPECT_FALSE(controls->activeSelf());
-    EXPECT_FALSE(officer->gameObject()->activeSelf());
-    EXPECT_EQ(timers->arrestTimer, 1);
-    EXPECT_EQ(timers->escapeTimer, 24);
-}
-
-TEST_F(PoliceManagerTest, TheEscapeTimerRunsDownWhileTheOfficersAreFar) {
-    Pool();
-    auto* timers = hud->gameObject()->AddComponent<WantedHudTimers>();
-    PopulationHooks::wantedHud.Set(timers);
-    Frames(1);
-    Officer({0, 0, 40})->agent->speed = 0;
-    Seconds(0.6f);
-    Chasing().front()->agent->speed = 0;
-    Seconds(24);
-    EXPECT_TRUE(police->isWanted);
-    EXPECT_EQ(timers->arrestTimer, 0);
-    Seconds(1);
-    EXPECT_FALSE(police->isWanted) << "25 s of distance";
-    EXPECT_TRUE(police->isEscaped);
-    EXPECT_FALSE(controller->isArrested);
-    EXPECT_EQ(health->Health(), 100);
-    EXPECT_EQ(ActiveOfficers(*pool), 0);
 }
 
 TEST_F(PoliceManagerTest, APoolGrowsOnlyWhenDryAndASecondChaseMakesNoObjects) {

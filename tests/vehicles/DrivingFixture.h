@@ -31,7 +31,7 @@
 #include "vehicles/CarGamepadInput.h"
 #include "vehicles/CarNitro.h"
 #include "vehicles/DriftManager.h"
-#include "vehicles/DrivingHud.h"
+#include "hud/UiManagerVelk.h"
 
 namespace sbtest {
 
@@ -190,7 +190,7 @@ protected:
         sb::GameObject* root = sb::GameObject::Create("HUD");
         root->AddComponent<sb::Canvas>();
         root->SetActive(false);
-        hud = root->AddComponent<sb::DrivingHud>();
+        hud = root->AddComponent<sb::UiManagerVelk>();
         auto button = [&](const char* name) {
             sb::GameObject* g = sb::GameObject::Create(name, &root->transform());
             g->AddComponent<sb::RectTransform>();
@@ -265,7 +265,7 @@ protected:
     sb::InputSystem* input = nullptr;
     sb::Text* bannerText = nullptr;
     sb::MoneyManager* money = nullptr;
-    sb::DrivingHud* hud = nullptr;
+    sb::UiManagerVelk* hud = nullptr;
     sb::GameObject* onFoot = nullptr;
     sb::GameObject* dashboard = nullptr;
     sb::VehicleDashboardDisplay* display = nullptr;
