@@ -88,6 +88,7 @@ void PoliceManager::SpawnPolice(int amount, PlayerController* playerTransform) {
 // ---- The chase, every frame ----
 
 void PoliceManager::CheckEscape() {
+    nearestPathDistance = -1;
     if (!isWanted) return;
     GameObject* nearest = FindNearestPolice();
     if (!nearest) {
@@ -98,6 +99,7 @@ void PoliceManager::CheckEscape() {
     // Off for the first 0.5 s after an officer joins: no escape, no arrest this frame.
     if (!agent || !agent->isActiveAndEnabled()) return;
     const float remaining = agent->remainingDistance();
+    nearestPathDistance = remaining;
     if (remaining >= kLostDistance) {
         Escaped();
         return;
@@ -210,6 +212,7 @@ void RegisterPoliceManagerTypes() {
         .Field("escapeDistanceThreshold", &PoliceManager::escapeDistanceThreshold)
         .Field("drivingControls", &PoliceManager::drivingControls)
         .Field("policeToRemove", &PoliceManager::policeToRemove)
+        .Field("nearestPathDistance", &PoliceManager::nearestPathDistance)
         .Operation("IncreaseCrime", &PoliceManager::IncreaseCrime)
         .Operation("CheckWantedLevel", &PoliceManager::CheckWantedLevel)
         .Operation("CheckEscape", &PoliceManager::CheckEscape)

@@ -54,6 +54,9 @@ public:
     float escapeDistanceThreshold = 30;          // metres of path
     Ref<GameObject> drivingControls;             // the car's on-screen controls, hidden on arrest
     std::vector<Ref<GameObject>> policeToRemove; // officers dead in this chase, lying where they fell
+    // Runtime: the nearest officer's metres of path at the last frame of a chase that measured it, -1
+    // when none did (no chase, or the nearest officer still standing before it sets off).
+    float nearestPathDistance = -1;
 
     // Officers the star `star` sends (0 for a star that sends none).
     static int OfficersForStar(int star);

@@ -2,6 +2,7 @@
 // revival with the money pack, and the deaths the quests hear of.
 #include "tests/population/PopulationFixture.h"
 
+#include "economy/MoneyPack.h"
 #include "platform/Time.h"
 #include "player/PlayerController.h"
 
@@ -11,13 +12,6 @@ using namespace sbtest;
 namespace {
 
 class PedestrianTest : public PopulationTest {};
-
-// Remembers its revivals, as the money pack will.
-class FakeMoneyPack : public Component, public IMoneyPack {
-public:
-    int resets = 0;
-    void ResetThis() override { ++resets; }
-};
 
 class FakeQuestKill : public Component, public IQuestKill {
 public:
@@ -100,7 +94,7 @@ TEST_F(PedestrianTest, ADeathCriesInTheRightVoiceAndDropsTheMoneyPackWhereItFell
         Seconds(2);
         EXPECT_TRUE(pack->activeSelf());
         EXPECT_EQ(pack->transform().parent(), nullptr) << "left in the world";
-        EXPECT_LT(Vector3::Distance(pack->transform().position(), packAt), 1e-4f) << "where the body fell";
+        EXPECT_LT(Vector3::Distance(pack->transform().position(), packAt), 0.01f) << "where the body fell, settled on the ground";
         EXPECT_GT(Vector3::Distance(p->rbs.front()->worldCenterOfMass(), packAt), 0.5f) << "while the body flew on";
         Destroy(player);
     }
@@ -185,7 +179,8 @@ TEST_F(PedestrianTest, AWalkerVisitsItsWaypointsInOrderFromWaypointOne) {
 
 TEST_F(PedestrianTest, TheDeadComeBackAfter60sWholeAtTheirPlaceWithTheMoneyPackHidden) {
     EnemyControllerZelto* p = Pedestrian({2, 0, 3}, AiType::Idle, 40);
-    auto* pack = p->moneyPack->AddComponent<FakeMoneyPack>();
+    auto* pack = p->moneyPack->GetComponent<MoneyPack>();
+    pack->inLock = true;  // paid out, as if the player had picked it up last time
     const Vector3 packLocal = p->moneyPack->transform().localPosition();
     Frames(2);
     Transform& head = *p->rig->transform().Find("Spine/Chest/Neck/Head");
@@ -206,7 +201,7 @@ TEST_F(PedestrianTest, TheDeadComeBackAfter60sWholeAtTheirPlaceWithTheMoneyPackH
     EXPECT_EQ(p->moneyPack->transform().parent(), &p->transform()) << "the pack is carried again";
     EXPECT_FALSE(p->moneyPack->activeSelf());
     EXPECT_LT(Vector3::Distance(p->moneyPack->transform().localPosition(), packLocal), 1e-4f);
-    EXPECT_EQ(pack->resets, 1);
+    EXPECT_FALSE(pack->inLock) << "re-armed, so it pays again";
     for (auto& b : p->rbs) EXPECT_TRUE(b->isKinematic) << b->gameObject()->name;
     EXPECT_TRUE(p->animator->enabled() && p->agent->enabled());
     EXPECT_FALSE(p->animator->GetBool("FakeHitRun"));
