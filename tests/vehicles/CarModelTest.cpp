@@ -1,12 +1,14 @@
 // The four shipped cars as models and as cars: each drives as its kind (the van heavy and slow, the
 // hatchback the quickest to turn), each carries what a car of the game needs, paint comes from the
-// palette seeded per car, and the menu car's three dances.
+// palette seeded per car; the menu car's three dances, and the menu car scene dancing them on a stage.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -259,5 +261,42 @@ TEST_F(CarModelTest, TheMenuCarDancesEachOfItsThreeDancesForEver) {
         EXPECT_GE(turns, 3) << "back and forth, again and again";
         Destroy(car);
         Steps(1);
+    }
+}
+
+TEST_F(CarModelTest, TheMenuCarSceneShowsTheThreeDancesOnItsStage) {
+    ASSERT_TRUE(engine->LoadSceneNow("MenuCar").empty());
+    ASSERT_TRUE(GameObject::Find("MenuCamera")->GetComponent<Camera>());
+    // Each car's body against where its dance takes it; the stage and the cars' roots stay put.
+    struct Row {
+        const char* car;
+        std::function<float(const Transform&)> measure;
+        float low, high;
+    };
+    const Row rows[] = {
+        {"RightLeftCar", [](const Transform& t) { return Mathf::DeltaAngle(0, t.localEulerAngles().x); }, MainMenuCarAnim::kRightLeftPitch, 0},
+        {"UpDownCar", [](const Transform& t) { return t.localPosition().y; }, MainMenuCarAnim::kUpDownLow, MainMenuCarAnim::kUpDownHigh},
+        {"RotationCar", [](const Transform& t) { return Mathf::DeltaAngle(0, t.localEulerAngles().z); }, 0, MainMenuCarAnim::kRotationRoll},
+    };
+    std::vector<float> low(3, 1e9f), high(3, -1e9f);
+    std::vector<Vector3> roots;
+    for (const Row& r : rows) roots.push_back(GameObject::Find(std::string("MenuCars/") + r.car)->transform().position());
+    for (int i = 0; i < 100; ++i) {
+        Steps(1);
+        for (size_t k = 0; k < 3; ++k) {
+            const float v = rows[k].measure(GameObject::Find(std::string("MenuCars/") + rows[k].car + "/Body")->transform());
+            low[k] = std::min(low[k], v);
+            high[k] = std::max(high[k], v);
+        }
+    }
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(rows[k].car);
+        const float span = rows[k].high - rows[k].low;
+        EXPECT_NEAR(low[k], rows[k].low, 0.05f * span);
+        EXPECT_NEAR(high[k], rows[k].high, 0.05f * span);
+        EXPECT_EQ(GameObject::Find(std::string("MenuCars/") + rows[k].car)->transform().position(), roots[k]);
+        GameObject* car = GameObject::Find(std::string("MenuCars/") + rows[k].car + "/Body/Car");
+        EXPECT_TRUE(car->GetComponent<Rigidbody>()->isKinematic) << "a show car, not a body that falls off its stage";
+        EXPECT_FALSE(car->GetComponent<CarControllerZelto>()->enabled());
     }
 }
