@@ -221,8 +221,12 @@ void UiManagerVelk::OnPlayerCarOut() {
 
 // ---- The phone ----
 
+// The player's death hides the phone; opening it again shows it before it slides up.
 void UiManagerVelk::OnClickPhonePanel() {
-    if (GameObject* phone = phonePanel.Get()) Tween::LocalMoveY(phone->transform(), kPhoneOpenY, 0.15f).SetEase(Ease::Flash);
+    if (GameObject* phone = phonePanel.Get()) {
+        phone->SetActive(true);
+        Tween::LocalMoveY(phone->transform(), kPhoneOpenY, 0.15f).SetEase(Ease::Flash);
+    }
     if (IProgressionEvents* events = HudHooks::analytics.Get()) events->SendProgressionEvent("PhonePanel");
 }
 

@@ -314,8 +314,11 @@ TEST_F(GameSceneHudTest, EverySituationShowsItsWidgetsAndHidesTheOthers) {
     EXPECT_TRUE(Shown("HUD/DeathScreen/Screen/RespawnButton"));
     EXPECT_EQ(LitStars(), 0) << "the arrest ends the chase";
     EXPECT_TRUE(Shown("HUD/PhoneButton"));
-    EXPECT_LT(Find("HUD/PhonePanel")->transform().localPosition().y, 0);
+    EXPECT_FALSE(Shown("HUD/PhonePanel")) << "the death puts the phone away";
     EXPECT_TRUE(LayoutProblems("dead").empty()) << LayoutProblems("dead");
+    Click("HUD/PhoneButton");
+    Seconds(0.3f);
+    EXPECT_TRUE(Shown("HUD/PhonePanel")) << "and it opens again";
 }
 
 TEST_F(GameSceneHudTest, GettingInSwapsTheOnFootControlsForTheDrivingOnesAndGettingOutSwapsThemBack) {

@@ -115,7 +115,7 @@ TEST_F(UiManagerVelkTest, AnArrestRightAfterAGetawayTakesOneSecondLess) {
     EXPECT_NEAR(frames * kHudDt, 24, 2 * kHudDt) << "from the 1 the getaway left";
 }
 
-TEST_F(UiManagerVelkTest, ThePhoneSlidesUpAndDownAndItsOpeningIsReported) {
+TEST_F(UiManagerVelkTest, ThePhoneSlidesUpAndDownItsOpeningIsReportedAndItOpensAfterADeath) {
     auto* events = root->AddComponent<FakeEvents>();
     HudHooks::analytics.Set(events);
     hud->OnClickPhonePanel();
@@ -126,6 +126,12 @@ TEST_F(UiManagerVelkTest, ThePhoneSlidesUpAndDownAndItsOpeningIsReported) {
     Seconds(0.25f);
     EXPECT_FLOAT_EQ(hud->phonePanel->transform().localPosition().y, -548);
     EXPECT_FLOAT_EQ(hud->phonePanel->transform().localPosition().x, 0) << "only the height changes";
+
+    hud->phonePanel->SetActive(false);  // as the player's death leaves it
+    hud->OnClickPhonePanel();
+    Seconds(0.2f);
+    EXPECT_TRUE(Shown(hud->phonePanel)) << "the phone opens after a death too";
+    EXPECT_FLOAT_EQ(hud->phonePanel->transform().localPosition().y, 370);
 }
 
 TEST_F(UiManagerVelkTest, ACompletedQuestShowsItsRewardAndRespectAndPutsTheQuestWidgetsAway) {
