@@ -21,6 +21,8 @@ const char* UsageText() {
            "                        and in a window play goes on from there (with --screenshot the\n"
            "                        picture is of that frame, and the run ends)\n"
            "  --trace FILE          write the trace (JSON lines) here instead of standard output\n"
+           "  --record FILE         write the window run's input (and a --script's) to FILE as a script\n"
+           "                        with each frame's time; --headless --script FILE replays the run\n"
            "  --screenshot FILE     save a PNG of the last frame (of --frames, else of the --script)\n"
            "  --size WxH            window size (default: as the game last closed, else 1280x720)\n"
            "  --fullscreen          open the window full screen (default: as the game last closed)\n"
@@ -79,6 +81,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
             if (!ParseNumber(v, c.seed)) { error = "--seed needs a whole number >= 0, not \"" + v + "\""; return std::nullopt; }
+            c.isSeedSet = true;
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');
@@ -92,6 +95,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         else if (a == "--assets") { if (!value(c.assetsDir)) return std::nullopt; }
         else if (a == "--script") { if (!value(c.script)) return std::nullopt; }
         else if (a == "--trace") { if (!value(c.trace)) return std::nullopt; }
+        else if (a == "--record") { if (!value(c.record)) return std::nullopt; }
         else if (a == "--screenshot") { if (!value(c.screenshot)) return std::nullopt; }
         else if (a == "--inspect") {
             if (!value(v)) return std::nullopt;
@@ -107,6 +111,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     if (c.headless && !c.screenshot.empty()) {
         error = "--screenshot needs a window; a --headless run draws nothing";
+        return std::nullopt;
+    }
+    if (c.headless && !c.record.empty()) {
+        error = "--record needs a window; a --headless run has no input of its own to record";
+        return std::nullopt;
+    }
+    if (!c.record.empty() && c.record == c.script) {
+        error = "--record would write over the --script it plays; give it another file";
         return std::nullopt;
     }
     return c;

@@ -19,12 +19,14 @@ struct CommandLine {
     int frames = -1;             // -1: until the window closes (headless needs --frames)
     float dt = 1.0f / 60.0f;     // fixed frame time of headless runs
     uint64_t seed = 1;
+    bool isSeedSet = false;      // --seed given; else a recorded script's own seed
     std::string dataDir;         // empty: the user's data folder
     std::string assetsDir;       // empty: ./assets, else the installed assets
     std::vector<std::string> inspect;
     std::string screenshot;
     std::string script;
     std::string trace;
+    std::string record;          // write the window run's input here as a script that replays it
     bool mouseAsTouch = false;   // the left mouse button acts as a finger (testing phone controls)
     int width = 0, height = 0;   // --size; 0: as the window was when the game last closed
 };

@@ -59,13 +59,24 @@ std::string FindAssetsDir(const CommandLine& c) {
     return InstalledAssetsDir();
 }
 
+uint64_t ScenarioRunSeed(const CommandLine& c) {
+    if (c.isSeedSet || c.script.empty()) return c.seed;
+    return ScenarioSeed(c.script).value_or(c.seed);
+}
+
+std::string ScenarioRunScene(const CommandLine& c, const ScenarioPlayer* scenario, Engine& engine) {
+    if (!c.scene.empty()) return c.scene;
+    if (scenario && !scenario->scene().empty()) return scenario->scene();
+    return engine.assets().startScene();
+}
+
 int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
     RegisterAllTypes();
     Prefs::Open(c.dataDir.empty() ? Prefs::DefaultDataDir() : c.dataDir);
     struct CloseStore {
         ~CloseStore() { Prefs::Close(); }
     } closeStore;
-    Engine engine({FindAssetsDir(c), c.seed});
+    Engine engine({FindAssetsDir(c), ScenarioRunSeed(c)});
     InstallPlatformModules(engine, {.headless = true});
     // Before the scene loads, so the trace has that load too.
     ScenarioPlayer* scenario = nullptr;
@@ -77,13 +88,15 @@ int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
-    std::string scene = c.scene.empty() ? engine.assets().startScene() : c.scene;
+    // A recorded script replays at the screen size it was played at.
+    if (scenario) scenario->ApplyRecordedScreen();
+    std::string scene = ScenarioRunScene(c, scenario, engine);
     if (!engine.LoadSceneNow(scene).empty()) {
         err << "streetbound: cannot run scene \"" << scene << "\"\n";
         return 2;
     }
     int64_t frames = c.frames >= 0 ? c.frames : (scenario ? scenario->lastFrame() : 0);
-    for (int64_t i = 0; i < frames; ++i) engine.Tick(c.dt);
+    for (int64_t i = 0; i < frames; ++i) engine.Tick(scenario ? scenario->PrepareNextFrame(c.dt, true) : c.dt);
     int status = 0;
     if (scenario) {
         scenario->Finish();

@@ -1,12 +1,16 @@
 // What the streetbound executable does, apart from the window: headless runs and asset checks.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
 #include "app/CommandLine.h"
 
 namespace sb {
+
+class Engine;
+class ScenarioPlayer;
 
 // Registers every component and asset type of the engine and the game. Idempotent.
 void RegisterAllTypes();
@@ -15,7 +19,12 @@ std::string FindAssetsDir(const CommandLine& c);
 // The installed assets: <prefix>/share/streetbound/assets beside <prefix>/bin/streetbound when that
 // folder exists, else the install path the build was configured with.
 std::string InstalledAssetsDir();
-// Runs the scene for --frames at --dt, then prints the --inspect values as one JSON object.
+// The run's seed: --seed, else the --script's own (a recording's), else the default.
+uint64_t ScenarioRunSeed(const CommandLine& c);
+// The scene to start: --scene, else the script's own (a recording's), else the start scene.
+std::string ScenarioRunScene(const CommandLine& c, const ScenarioPlayer* scenario, Engine& engine);
+// Runs the scene for --frames at --dt (a recorded script's own frame times where it has them), then
+// prints the --inspect values as one JSON object.
 int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err);
 // Checks every asset file; prints the problems and returns non-zero if there are any.
 int CheckAssets(const CommandLine& c, std::ostream& out, std::ostream& err);

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
 #ifdef SB_HAS_WINDOW
         sb::SetMouseAsTouch(cl->mouseAsTouch);
         int status = sb::RunWindow(*cl);
-        // A picture was asked for: without a window there is none to give.
-        if (status != sb::kNoWindowStatus || !cl->screenshot.empty()) return status;
+        // A picture or a recording was asked for: without a window there is none to give.
+        if (status != sb::kNoWindowStatus || !cl->screenshot.empty() || !cl->record.empty()) return status;
         std::cerr << "streetbound: no window; running the scene headless\n";
 #else
         std::cerr << "streetbound: built without a window; running the scene headless\n";

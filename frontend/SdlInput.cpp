@@ -8,6 +8,7 @@
 
 #include "frontend/Window.h"
 #include "platform/Engine.h"
+#include "platform/Scenario.h"
 #include "platform/Time.h"
 
 namespace sb {
@@ -163,9 +164,9 @@ void SdlInput::FreeFinger(int slot) {
 void SdlInput::GamepadButton(int button, bool isDown) {
     if (button < 0 || button >= kGamepadButtonCount || _buttonDown[static_cast<size_t>(button)] == isDown) return;
     _buttonDown[static_cast<size_t>(button)] = isDown;
-    _input.QueueKey(static_cast<KeyCode>(static_cast<int>(KeyCode::JoystickButton0) + button), isDown, InputDevice::Gamepad);
+    SendKey(static_cast<KeyCode>(static_cast<int>(KeyCode::JoystickButton0) + button), isDown, InputDevice::Gamepad);
     KeyCode bound = _bindings[static_cast<size_t>(button)];
-    if (bound != KeyCode::None) _input.QueueKey(bound, isDown, InputDevice::Gamepad);
+    if (bound != KeyCode::None) SendKey(bound, isDown, InputDevice::Gamepad);
 }
 
 void SdlInput::BindGamepadButton(int button, KeyCode key) {
@@ -173,17 +174,17 @@ void SdlInput::BindGamepadButton(int button, KeyCode key) {
     // A button held while it is rebound lets go of its old key.
     if (_buttonDown[static_cast<size_t>(button)]) {
         KeyCode old = _bindings[static_cast<size_t>(button)];
-        if (old != KeyCode::None) _input.QueueKey(old, false, InputDevice::Gamepad);
-        if (key != KeyCode::None) _input.QueueKey(key, true, InputDevice::Gamepad);
+        if (old != KeyCode::None) SendKey(old, false, InputDevice::Gamepad);
+        if (key != KeyCode::None) SendKey(key, true, InputDevice::Gamepad);
     }
     _bindings[static_cast<size_t>(button)] = key;
 }
 
 void SdlInput::ReleaseEverything() {
-    _input.QueueReleaseAll(InputDevice::Keyboard);
-    _input.QueueReleaseAll(InputDevice::Mouse);
-    _input.QueueReleaseAll(InputDevice::Touch);
-    _input.QueueReleaseAll(InputDevice::Gamepad);
+    SendReleaseAll(InputDevice::Keyboard);
+    SendReleaseAll(InputDevice::Mouse);
+    SendReleaseAll(InputDevice::Touch);
+    SendReleaseAll(InputDevice::Gamepad);
     for (Finger& f : _fingers) f.isUsed = false;
     _mouseFinger = -1;
     _buttonDown.fill(false);
@@ -193,11 +194,11 @@ void SdlInput::ReleaseEverything() {
 void SdlInput::SetMouseAsTouch(bool on) {
     if (on == _isMouseAsTouch) return;
     if (!on && _mouseFinger >= 0) {
-        _input.QueueTouch(TouchPhase::Ended, _mouseFinger, _mousePosition);
+        SendTouch(TouchPhase::Ended, _mouseFinger, _mousePosition);
         FreeFinger(_mouseFinger);
         _mouseFinger = -1;
     }
-    if (on) _input.QueueReleaseAll(InputDevice::Mouse);
+    if (on) SendReleaseAll(InputDevice::Mouse);
     _isMouseAsTouch = on;
 }
 
@@ -207,7 +208,7 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
         case SDL_KEYUP: {
             if (e.key.repeat) break;
             KeyCode k = FromSdlKey(e.key.keysym.sym);
-            if (k != KeyCode::None) _input.QueueKey(k, e.type == SDL_KEYDOWN, InputDevice::Keyboard);
+            if (k != KeyCode::None) SendKey(k, e.type == SDL_KEYDOWN, InputDevice::Keyboard);
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -216,17 +217,17 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             if (!_hasFocus) break;
             _mousePosition = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             if (_isMouseAsTouch) {
-                if (_mouseFinger >= 0) _input.QueueTouch(TouchPhase::Moved, _mouseFinger, _mousePosition);
+                if (_mouseFinger >= 0) SendTouch(TouchPhase::Moved, _mouseFinger, _mousePosition);
                 break;
             }
-            _input.QueueMouseMove(_mousePosition, ToScreenDelta(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
+            SendMouseMove(_mousePosition, ToScreenDelta(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
             break;
         }
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
             // Some systems report "natural" scrolling flipped; the game wants away from the player.
             float notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
-            if (notches != 0) _input.QueueScroll(notches);
+            if (notches != 0) SendScroll(notches);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -239,9 +240,9 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
                 if (button != 0) break;
                 if (isDown && _mouseFinger < 0) {
                     _mouseFinger = FingerFor(SDL_MOUSE_TOUCHID, 0, true);
-                    _input.QueueTouch(TouchPhase::Began, _mouseFinger, _mousePosition);
+                    SendTouch(TouchPhase::Began, _mouseFinger, _mousePosition);
                 } else if (!isDown && _mouseFinger >= 0) {
-                    _input.QueueTouch(TouchPhase::Ended, _mouseFinger, _mousePosition);
+                    SendTouch(TouchPhase::Ended, _mouseFinger, _mousePosition);
                     FreeFinger(_mouseFinger);
                     _mouseFinger = -1;
                 }
@@ -249,8 +250,8 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             }
             if (button < 0) break;
             // The press happens where the button event says, even if no motion event came first.
-            _input.QueueMouseMove(_mousePosition, {});
-            _input.QueueMouseButton(button, isDown);
+            SendMouseMove(_mousePosition, {});
+            SendMouseButton(button, isDown);
             break;
         }
         case SDL_FINGERDOWN:
@@ -263,7 +264,7 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             int finger = FingerFor(e.tfinger.touchId, e.tfinger.fingerId, isDown);
             if (finger < 0) break;
             TouchPhase phase = isDown ? TouchPhase::Began : (e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved);
-            _input.QueueTouch(phase, finger, at);
+            SendTouch(phase, finger, at);
             if (phase == TouchPhase::Ended) FreeFinger(finger);
             break;
         }
@@ -276,7 +277,7 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             SDL_GameControllerClose(c);
             std::erase(_controllers, c);
             // What the unplugged pad held must not stay held.
-            _input.QueueReleaseAll(InputDevice::Gamepad);
+            SendReleaseAll(InputDevice::Gamepad);
             _buttonDown.fill(false);
             _look = {};
             break;
@@ -288,8 +289,8 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION: {
             float v = StickValue(e.caxis.value);
             switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: _input.QueueAxisLevel(InputAxis::Horizontal, v, InputDevice::Gamepad); break;
-                case SDL_CONTROLLER_AXIS_LEFTY: _input.QueueAxisLevel(InputAxis::Vertical, -v, InputDevice::Gamepad); break;
+                case SDL_CONTROLLER_AXIS_LEFTX: SendAxisLevel(InputAxis::Horizontal, v, InputDevice::Gamepad); break;
+                case SDL_CONTROLLER_AXIS_LEFTY: SendAxisLevel(InputAxis::Vertical, -v, InputDevice::Gamepad); break;
                 case SDL_CONTROLLER_AXIS_RIGHTX: _look.x = v; break;
                 case SDL_CONTROLLER_AXIS_RIGHTY: _look.y = -v; break;
                 case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
@@ -319,8 +320,49 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
 
 void SdlInput::QueueStickLook(float deltaTime) {
     if (_look == Vector2{}) return;
-    _input.QueueAxisDelta(InputAxis::MouseX, _look.x * kStickLookPerSecond * deltaTime);
-    _input.QueueAxisDelta(InputAxis::MouseY, _look.y * kStickLookPerSecond * deltaTime);
+    _isInFrame = true;
+    SendAxisDelta(InputAxis::MouseX, _look.x * kStickLookPerSecond * deltaTime);
+    SendAxisDelta(InputAxis::MouseY, _look.y * kStickLookPerSecond * deltaTime);
+    _isInFrame = false;
+}
+
+// ---- To the input system, and to the recorder ----
+
+// Events come between frames and show in the next one; the stick's look is queued while the frame
+// latches its input, so it shows in that frame.
+int64_t SdlInput::RecordedFrame() const { return Time::FrameCount() + (_isInFrame ? 0 : 1); }
+
+void SdlInput::SendKey(KeyCode key, bool isDown, InputDevice device) {
+    _input.QueueKey(key, isDown, device);
+    if (_recorder) _recorder->Key(RecordedFrame(), key, isDown, device);
+}
+void SdlInput::SendMouseButton(int button, bool isDown) {
+    _input.QueueMouseButton(button, isDown);
+    if (_recorder) _recorder->MouseButton(RecordedFrame(), button, isDown);
+}
+void SdlInput::SendMouseMove(Vector2 position, Vector2 delta) {
+    _input.QueueMouseMove(position, delta);
+    if (_recorder) _recorder->MouseMove(RecordedFrame(), position, delta);
+}
+void SdlInput::SendScroll(float notches) {
+    _input.QueueScroll(notches);
+    if (_recorder) _recorder->Scroll(RecordedFrame(), notches);
+}
+void SdlInput::SendTouch(TouchPhase phase, int fingerId, Vector2 position) {
+    _input.QueueTouch(phase, fingerId, position);
+    if (_recorder) _recorder->Touch(RecordedFrame(), phase, fingerId, position);
+}
+void SdlInput::SendAxisLevel(InputAxis axis, float value, InputDevice device) {
+    _input.QueueAxisLevel(axis, value, device);
+    if (_recorder) _recorder->AxisLevel(RecordedFrame(), axis, value, device);
+}
+void SdlInput::SendAxisDelta(InputAxis axis, float amount) {
+    _input.QueueAxisDelta(axis, amount);
+    if (_recorder) _recorder->AxisDelta(RecordedFrame(), axis, amount);
+}
+void SdlInput::SendReleaseAll(InputDevice device) {
+    _input.QueueReleaseAll(device);
+    if (_recorder) _recorder->ReleaseAll(RecordedFrame(), device);
 }
 
 void SdlInput::ApplyCursor(SDL_Window* window) {

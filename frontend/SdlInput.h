@@ -20,6 +20,8 @@ struct _SDL_GameController;
 
 namespace sb {
 
+class ScenarioRecorder;
+
 class SdlInput {
 public:
     static constexpr float kStickDeadZone = 0.2f;         // of full deflection, per axis
@@ -51,6 +53,9 @@ public:
     // Closes every controller (the game controller subsystem must still be up).
     void CloseControllers();
 
+    // Everything queued from now on also goes to `recorder` (nullptr: no longer).
+    void SetRecorder(ScenarioRecorder* recorder) { _recorder = recorder; }
+
 private:
     Vector2 ToScreen(float windowX, float windowY) const;
     Vector2 ToScreenDelta(float dx, float dy) const;
@@ -58,6 +63,15 @@ private:
     void FreeFinger(int slot);
     void GamepadButton(int button, bool isDown);
     void ReleaseEverything();
+    int64_t RecordedFrame() const;
+    void SendKey(KeyCode key, bool isDown, InputDevice device);
+    void SendMouseButton(int button, bool isDown);
+    void SendMouseMove(Vector2 position, Vector2 delta);
+    void SendScroll(float notches);
+    void SendTouch(TouchPhase phase, int fingerId, Vector2 position);
+    void SendAxisLevel(InputAxis axis, float value, InputDevice device);
+    void SendAxisDelta(InputAxis axis, float amount);
+    void SendReleaseAll(InputDevice device);
 
     InputSystem& _input;
     float _scaleX = 1, _scaleY = 1;
@@ -77,6 +91,8 @@ private:
     std::vector<_SDL_GameController*> _controllers;
     CursorLockMode _appliedLock = CursorLockMode::None;
     bool _appliedVisible = true;
+    ScenarioRecorder* _recorder = nullptr;
+    bool _isInFrame = false;  // queuing from inside the frame's input latch
 };
 
 // The window run's translator, while a window is open; nullptr otherwise.

@@ -11,6 +11,7 @@
 
 #include "app/Run.h"
 #include "frontend/GlRenderer.h"
+#include "frontend/SdlInput.h"
 #include "frontend/WindowMemory.h"
 #include "platform/Engine.h"
 #include "platform/Inspect.h"
@@ -203,7 +204,7 @@ int RunWindow(const CommandLine& c) {
     }
 
     RegisterAllTypes();
-    Engine engine({assetsDir, c.seed});
+    Engine engine({assetsDir, ScenarioRunSeed(c)});
     InstallPlatformModules(engine, {.headless = false});
     auto* renderer = engine.AddModule(std::make_unique<GlRenderer>(assetsDir));
     renderer->SetDebugViewOn(c.debugView);
@@ -230,7 +231,18 @@ int RunWindow(const CommandLine& c) {
         }
     }
 
-    std::string scene = c.scene.empty() ? engine.assets().startScene() : c.scene;
+    std::string scene = ScenarioRunScene(c, scenario, engine);
+    // Records what the window's devices queue, and the script's entries, from the first frame on.
+    ScenarioRecorder* recorder = nullptr;
+    if (!c.record.empty()) {
+        if (!ScenarioRecorder::CanWrite(c.record, error)) {
+            std::cerr << "streetbound: " << error << "\n";
+            return 2;
+        }
+        recorder = engine.AddModule(std::make_unique<ScenarioRecorder>(c.record, scene, ScenarioRunSeed(c)));
+        if (scenario) scenario->CopyEntriesTo(*recorder);
+        if (SdlInput* input = CurrentSdlInput()) input->SetRecorder(recorder);
+    }
     if (!engine.LoadSceneNow(scene).empty()) {
         std::cerr << "streetbound: cannot run scene \"" << scene << "\"\n";
         return 2;
@@ -294,6 +306,8 @@ int RunWindow(const CommandLine& c) {
 
         auto now = Clock::now();
         float dt = isUnfocused ? 0.0f : isFixedStep ? c.dt : std::chrono::duration<float>(now - last).count();
+        // A recording played in a window steps its own frame times.
+        if (scenario && !isUnfocused) dt = scenario->PrepareNextFrame(dt, false);
         last = now;
         for (WindowEventSink* s : WindowEventSinks()) s->BeginFrame();
         engine.Tick(dt);  // draws in the engine's Render step
@@ -323,6 +337,11 @@ int RunWindow(const CommandLine& c) {
     }
 
     int status = 0;
+    // Before anything else can fail: the session played so far is the point of a recording.
+    if (recorder && !recorder->Finish(error)) {
+        std::cerr << "streetbound: " << error << "\n";
+        status = 1;
+    }
     if (scenario) {
         scenario->Finish();
         if (scenario->errorCount() > 0) {
