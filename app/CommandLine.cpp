@@ -28,6 +28,8 @@ const char* UsageText() {
            "  --fullscreen          open the window full screen (default: as the game last closed)\n"
            "  --mouse-touch         the left mouse button acts as a finger on a touch screen\n"
            "  --debug-view          draw the physics and navigation outlines from the start (F3 toggles)\n"
+           "  --profile             time every frame by stage and component type, and print the table\n"
+           "                        at exit (to standard error when --inspect or a trace has standard output)\n"
            "  --verbose             print informational log lines too\n"
            "  --help                this text\n";
 }
@@ -72,6 +74,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         else if (a == "--mouse-touch") c.mouseAsTouch = true;
         else if (a == "--verbose") c.verbose = true;
         else if (a == "--debug-view") c.debugView = true;
+        else if (a == "--profile") c.profile = true;
         else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             if (!ParseNumber(v, c.frames) || c.frames < 0) { error = "--frames needs a whole number >= 0, not \"" + v + "\""; return std::nullopt; }

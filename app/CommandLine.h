@@ -15,6 +15,7 @@ struct CommandLine {
     bool fullscreen = false;
     bool verbose = false;
     bool debugView = false;      // start with the physics and navigation outlines drawn (F3)
+    bool profile = false;        // print the frame profile (times by stage and component type) at exit
     std::string scene;           // empty: the start scene
     int frames = -1;             // -1: until the window closes (headless needs --frames)
     float dt = 1.0f / 60.0f;     // fixed frame time of headless runs

@@ -95,6 +95,8 @@ int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
         err << "streetbound: cannot run scene \"" << scene << "\"\n";
         return 2;
     }
+    // After the load, which is not a frame.
+    if (c.profile) engine.SetProfiling(true);
     int64_t frames = c.frames >= 0 ? c.frames : (scenario ? scenario->lastFrame() : 0);
     for (int64_t i = 0; i < frames; ++i) engine.Tick(scenario ? scenario->PrepareNextFrame(c.dt, true) : c.dt);
     int status = 0;
@@ -105,6 +107,7 @@ int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
             status = 4;
         }
     }
+    if (c.profile) PrintProfile(engine, c, out, err);
     if (c.inspect.empty()) return status;
     Json result = Json::object();
     for (const auto& query : c.inspect) {
@@ -118,6 +121,13 @@ int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
     }
     out << result.dump() << "\n";
     return status;
+}
+
+void PrintProfile(const Engine& engine, const CommandLine& c, std::ostream& out, std::ostream& err) {
+    const Profiler* profiler = engine.profiler();
+    if (!profiler) return;
+    const bool isOutTaken = !c.inspect.empty() || (!c.script.empty() && c.trace.empty());
+    (isOutTaken ? err : out) << profiler->FormatTable();
 }
 
 int CheckAssets(const CommandLine& c, std::ostream& out, std::ostream& err) {

@@ -26,6 +26,10 @@ std::string ScenarioRunScene(const CommandLine& c, const ScenarioPlayer* scenari
 // Runs the scene for --frames at --dt (a recorded script's own frame times where it has them), then
 // prints the --inspect values as one JSON object.
 int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err);
+class Engine;
+// The frame profile's table of a --profile run: on `out`, or on `err` when --inspect's JSON or the
+// trace goes to `out` too, so that output stays readable by a program.
+void PrintProfile(const Engine& engine, const CommandLine& c, std::ostream& out, std::ostream& err);
 // Checks every asset file; prints the problems and returns non-zero if there are any.
 int CheckAssets(const CommandLine& c, std::ostream& out, std::ostream& err);
 

@@ -591,6 +591,7 @@ struct GlRenderer::Impl {
     std::vector<Batch> batches;
     bool isDebugViewOn = false;
     bool isInstancingOn = true;
+    const UIDrawList* overlay = nullptr;
     bool isGlErrorLogged = false;
     Stats stats;
     uint64_t frame = 0;
@@ -643,6 +644,7 @@ struct GlRenderer::Impl {
     void DrawEffects(const Camera& camera, const Matrix4x4& viewProjection);
     void DrawDebugLines(const Matrix4x4& viewProjection);
     void DrawUi();
+    void DrawUiList(const UIDrawList& list);
     void Render();
 };
 
@@ -1459,9 +1461,11 @@ void GlRenderer::Impl::DrawDebugLines(const Matrix4x4& viewProjection) {
 }
 
 void GlRenderer::Impl::DrawUi() {
-    UISystem* ui = UISystem::Find();
-    if (!ui) return;
-    const UIDrawList& list = ui->drawList();
+    if (UISystem* ui = UISystem::Find()) DrawUiList(ui->drawList());
+    if (overlay) DrawUiList(*overlay);
+}
+
+void GlRenderer::Impl::DrawUiList(const UIDrawList& list) {
     if (list.items.empty()) return;
     uiVertices.clear();
     uiBatches.clear();
@@ -1660,6 +1664,8 @@ void GlRenderer::SetDebugViewOn(bool on) {
     _impl->isDebugViewOn = on;
     DebugLines::SetEnabled(on);
 }
+
+void GlRenderer::SetOverlay(const UIDrawList* overlay) { _impl->overlay = overlay; }
 
 bool GlRenderer::isInstancingOn() const { return _impl->isInstancingOn; }
 void GlRenderer::SetInstancingOn(bool on) { _impl->isInstancingOn = on; }

@@ -20,6 +20,8 @@
 
 namespace sb {
 
+struct UIDrawList;
+
 class GlRenderer : public EngineModule {
 public:
     struct Stats {
@@ -40,9 +42,12 @@ public:
     // Draws the frame into the default framebuffer at the Screen's size.
     void Render() override;
     void SceneUnloading() override;
+    ProfileStage profileStage() const override { return ProfileStage::Drawing; }
 
     bool isDebugViewOn() const;
     void SetDebugViewOn(bool on);
+    // Drawn over the UI every frame until set back to nullptr (the F2 profile); the caller keeps it.
+    void SetOverlay(const UIDrawList* overlay);
     // On by default. Off, every renderer outside the merged buffers is a draw call of its own, as
     // before instancing: to compare pictures and figures.
     bool isInstancingOn() const;

@@ -248,6 +248,9 @@ int RunWindow(const CommandLine& c) {
         return 2;
     }
 
+    // After the load, which is not a frame.
+    if (c.profile) engine.SetProfiling(true);
+
     // Play goes on after a script ends (the player takes over), unless there is a picture to take:
     // then the script's last frame is the one to save, and the run ends with it.
     const int64_t lastFrame = c.frames >= 0 ? c.frames : (scenario && !c.screenshot.empty() ? scenario->lastFrame() : -1);
@@ -349,6 +352,7 @@ int RunWindow(const CommandLine& c) {
             status = 4;
         }
     }
+    if (c.profile) PrintProfile(engine, c, std::cout, std::cerr);
     if (c.inspect.empty()) return status;
     Json result = Json::object();
     for (const auto& spec : c.inspect) {

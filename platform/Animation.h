@@ -282,6 +282,7 @@ private:
 class AnimationSystem : public EngineModule {
 public:
     void Update() override;
+    ProfileStage profileStage() const override { return ProfileStage::Animation; }
 
     void Add(Animator* a);
     void Remove(Animator* a);

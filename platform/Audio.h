@@ -190,6 +190,7 @@ public:
     AudioSystem();
 
     void LateUpdate() override;
+    ProfileStage profileStage() const override { return ProfileStage::Audio; }
 
     // Mixes `frames` stereo frames of every playing source into `out` (interleaved, overwritten) and
     // moves them on by that much. Called by LateUpdate; tests and benchmarks may call it directly.

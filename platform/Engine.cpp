@@ -65,48 +65,102 @@ void Engine::Tick(float unscaledDeltaTime) {
     clock.deltaTime = std::min(unscaledDeltaTime, Time::MaximumDeltaTime()) * clock.timeScale;
     clock.gameTime += clock.deltaTime;
 
-    for (auto& m : _modules) m.module->BeginFrame();
+    // Null unless profiling: then every stage below is timed (ProfileScope does nothing on null).
+    Profiler* profiler = isProfiling() ? _profiler.get() : nullptr;
+    if (profiler) profiler->BeginFrame();
+
+    ForEachModule(profiler, false, [](EngineModule& m) { m.BeginFrame(); });
 
     // Components made since the last frame start before their first step of any kind.
-    RunStarts();
+    {
+        ProfileScope scope(profiler, ProfileStage::Starts);
+        RunStarts();
+    }
     clock.fixedAccumulator += clock.deltaTime;
-    // A tiny tolerance keeps a frame time equal to the step from losing a step to rounding.
-    while (clock.fixedDeltaTime > 0 && clock.fixedAccumulator + 1e-9 >= clock.fixedDeltaTime) {
-        clock.fixedAccumulator -= clock.fixedDeltaTime;
-        clock.inFixedStep = true;
-        ForEachLive([](Component* c) { c->FixedUpdate(); });
-        for (auto& m : _modules) m.module->FixedStep(clock.fixedDeltaTime);
-        clock.inFixedStep = false;
+    {
+        ProfileScope scope(profiler, ProfileStage::FixedSteps);
+        // A tiny tolerance keeps a frame time equal to the step from losing a step to rounding.
+        while (clock.fixedDeltaTime > 0 && clock.fixedAccumulator + 1e-9 >= clock.fixedDeltaTime) {
+            clock.fixedAccumulator -= clock.fixedDeltaTime;
+            clock.inFixedStep = true;
+            auto fixedUpdate = [](Component* c) { c->FixedUpdate(); };
+            if (profiler) ForEachLiveTimed(*profiler, ProfileStage::FixedUpdate, fixedUpdate);
+            else ForEachLive(fixedUpdate);
+            const float step = clock.fixedDeltaTime;
+            ForEachModule(profiler, true, [step](EngineModule& m) { m.FixedStep(step); });
+            clock.inFixedStep = false;
+        }
     }
     if (clock.fixedAccumulator < 0) clock.fixedAccumulator = 0;
 
-    RunStarts();
-    ForEachLive([](Component* c) { c->Update(); });
-    for (auto& m : _modules) m.module->Update();
+    {
+        ProfileScope scope(profiler, ProfileStage::Starts);
+        RunStarts();
+    }
+    auto update = [](Component* c) { c->Update(); };
+    if (profiler) ForEachLiveTimed(*profiler, ProfileStage::Update, update);
+    else ForEachLive(update);
+    ForEachModule(profiler, false, [](EngineModule& m) { m.Update(); });
 
-    for (size_t i = 0; i < _delayedDestroys.size();) {
-        if (_delayedDestroys[i].at <= clock.gameTime) {
-            if (Object* o = _delayedDestroys[i].target.Get()) QueueDestroy(o, 0);
-            _delayedDestroys.erase(_delayedDestroys.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
+    {
+        ProfileScope scope(profiler, ProfileStage::Routines);
+        for (size_t i = 0; i < _delayedDestroys.size();) {
+            if (_delayedDestroys[i].at <= clock.gameTime) {
+                if (Object* o = _delayedDestroys[i].target.Get()) QueueDestroy(o, 0);
+                _delayedDestroys.erase(_delayedDestroys.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        _routines.ResumeTimed();
+    }
+
+    auto lateUpdate = [](Component* c) { c->LateUpdate(); };
+    if (profiler) ForEachLiveTimed(*profiler, ProfileStage::LateUpdate, lateUpdate);
+    else ForEachLive(lateUpdate);
+    ForEachModule(profiler, false, [](EngineModule& m) { m.LateUpdate(); });
+
+    ForEachModule(profiler, false, [](EngineModule& m) { m.Render(); });
+
+    {
+        ProfileScope scope(profiler, ProfileStage::Routines);
+        _routines.ResumeEndOfFrame();
+    }
+    {
+        ProfileScope scope(profiler, ProfileStage::EndOfFrame);
+        ProcessDestroys();
+        if (!_pendingScene.empty()) {
+            std::string name = std::move(_pendingScene);
+            _pendingScene.clear();
+            LoadSceneNow(name);
         }
     }
-    _routines.ResumeTimed();
+    ForEachModule(profiler, false, [](EngineModule& m) { m.EndFrame(); });
+    // A module may have switched profiling on or off during the frame; the frame it began is closed.
+    if (profiler) profiler->EndFrame();
+}
 
-    ForEachLive([](Component* c) { c->LateUpdate(); });
-    for (auto& m : _modules) m.module->LateUpdate();
+void Engine::SetProfiling(bool on) {
+    if (on && !_profiler) _profiler = std::make_unique<Profiler>();
+    if (_profiler) _profiler->SetActive(on);
+}
 
-    for (auto& m : _modules) m.module->Render();
-
-    _routines.ResumeEndOfFrame();
-    ProcessDestroys();
-    if (!_pendingScene.empty()) {
-        std::string name = std::move(_pendingScene);
-        _pendingScene.clear();
-        LoadSceneNow(name);
+template <class F>
+void Engine::ForEachModule(Profiler* profiler, bool isFixedStep, F&& f) {
+    if (!profiler) {
+        for (auto& m : _modules) f(*m.module);
+        return;
     }
-    for (auto& m : _modules) m.module->EndFrame();
+    // One clock read per module: each call ends where the next one's time begins. A call outside
+    // the place of the module's line (physics's empty Update, input's empty FixedStep) counts in no
+    // line, so each line's children stay within it.
+    int64_t at = Profiler::Now();
+    for (auto& m : _modules) {
+        f(*m.module);
+        const int64_t now = Profiler::Now();
+        if (m.isFixedStepLine == isFixedStep) profiler->Add(m.stage, now - at);
+        at = now;
+    }
 }
 
 void Engine::RunStarts() {
@@ -136,16 +190,48 @@ void Engine::ForEachLive(F&& f) {
     --_iterating;
 }
 
+template <class F>
+void Engine::ForEachLiveTimed(Profiler& profiler, ProfileStage stage, F&& f) {
+    if (_iterating == 0) CompactLive();
+    ++_iterating;
+    const int64_t begin = Profiler::Now();
+    int64_t at = begin;
+    bool isAtFresh = true;  // `at` was read right after the last call
+    for (size_t i = 0, n = _live.size(); i < n; ++i) {
+        Component* c = _live[i];
+        if (!c || !c->_isStarted) continue;
+        // Its type's line is found the first time it is timed, before the call, which may disable it.
+        uint16_t& slot = _liveTypes[i];
+        if (slot == Profiler::kNoType) slot = profiler.TypeSlot(typeid(*c));
+        const uint16_t type = slot;
+        if (type == Profiler::kNoType || !profiler.IsTimed(type, stage)) {
+            f(c);
+            isAtFresh = false;
+            continue;
+        }
+        if (!isAtFresh) at = Profiler::Now();
+        f(c);
+        const int64_t now = Profiler::Now();
+        profiler.AddType(type, now - at);
+        at = now;
+        isAtFresh = true;
+    }
+    profiler.Add(stage, (isAtFresh ? at : Profiler::Now()) - begin);
+    --_iterating;
+}
+
 void Engine::CompactLive() {
     if (!_liveHasHoles) return;
     size_t w = 0;
     for (size_t r = 0; r < _live.size(); ++r) {
         if (!_live[r]) continue;
         _live[w] = _live[r];
+        _liveTypes[w] = _liveTypes[r];
         _live[w]->_liveSlot = w;
         ++w;
     }
     _live.resize(w);
+    _liveTypes.resize(w);
     _liveHasHoles = false;
 }
 
@@ -188,6 +274,7 @@ void Engine::RefreshComponent(Component* c) {
         c->_isLive = true;
         c->_liveSlot = _live.size();
         _live.push_back(c);
+        _liveTypes.push_back(Profiler::kNoType);
         if (!c->_isStarted && !c->_isStartQueued) {
             c->_isStartQueued = true;
             _startQueue.push_back(c);
@@ -323,6 +410,7 @@ void Engine::DestroyAll(bool includePersistent) {
     if (includePersistent) {
         while (!_objects.empty()) _objects.pop_back();
         _live.clear();
+        _liveTypes.clear();
         _startQueue.clear();
     }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Assets.h"
+#include "platform/Profiler.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -38,6 +39,8 @@ public:
     virtual void SceneLoaded(const std::string& /*sceneName*/) {}
     // Each object, just before it is deleted (after its components' OnDestroy).
     virtual void ObjectDestroyed(GameObject& /*object*/) {}
+    // The profile's line its frame calls count in (asked once, when the module is added).
+    virtual ProfileStage profileStage() const { return ProfileStage::OtherModules; }
 };
 
 struct EngineSettings {
@@ -75,7 +78,8 @@ public:
     template <class T>
     T* AddModule(std::unique_ptr<T> module) {
         T* raw = module.get();
-        _modules.push_back({typeid(T), std::move(module)});
+        ProfileStage stage = raw->profileStage();
+        _modules.push_back({typeid(T), std::move(module), stage, Profiler::IsWithin(stage, ProfileStage::FixedSteps)});
         return raw;
     }
     template <class T>
@@ -89,6 +93,14 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return _objects; }
     size_t liveComponentCount() const;
 
+    // The frame profile (Profiler.h). On, every frame is timed by stage and component type; off (the
+    // default) nothing is timed. The profile made so far stays when it is switched off, and grows
+    // again when it is switched back on.
+    void SetProfiling(bool on);
+    bool isProfiling() const { return _profiler && _profiler->isActive(); }
+    // The profile made so far; nullptr before profiling was first switched on.
+    const Profiler* profiler() const { return _profiler.get(); }
+
     // ---- used by GameObject, Component and the scene loader ----
     void Register(GameObject* object);
     void RefreshHierarchy(GameObject* top);
@@ -101,6 +113,8 @@ private:
     struct ModuleEntry {
         std::type_index type;
         std::unique_ptr<EngineModule> module;
+        ProfileStage stage;
+        bool isFixedStepLine;  // its line is a part of the fixed steps'
     };
     struct DelayedDestroy {
         double at;
@@ -110,6 +124,12 @@ private:
     void RunStarts();
     template <class F>
     void ForEachLive(F&& f);
+    // As ForEachLive, each call's time going to its component's type, and the whole pass to `stage`.
+    template <class F>
+    void ForEachLiveTimed(Profiler& profiler, ProfileStage stage, F&& f);
+    // Each module's call, timed into the module's line while profiling (`isFixedStep`: in a fixed step).
+    template <class F>
+    void ForEachModule(Profiler* profiler, bool isFixedStep, F&& f);
     void CompactLive();
     void ProcessDestroys();
     void DestroyObjectTree(GameObject* root);
@@ -125,12 +145,14 @@ private:
     std::vector<ModuleEntry> _modules;
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<Component*> _live;
+    std::vector<uint16_t> _liveTypes;  // beside _live: each one's profile line, found when first timed
     std::vector<Component*> _startQueue;
     std::vector<Ref<Object>> _destroyQueue;
     std::vector<Ref<Object>> _destroyBatch;
     std::vector<DelayedDestroy> _delayedDestroys;
     std::string _sceneName;
     std::string _pendingScene;
+    std::unique_ptr<Profiler> _profiler;
     int _iterating = 0;
     bool _liveHasHoles = false;
     bool _isPaused = false;

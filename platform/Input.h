@@ -159,6 +159,7 @@ public:
     void RemoveSource(int id);
 
     void BeginFrame() override;
+    ProfileStage profileStage() const override { return ProfileStage::Input; }
 
     // ---- This frame's state (Input forwards here). ----
     float Axis(InputAxis axis) const;

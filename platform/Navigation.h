@@ -338,6 +338,8 @@ public:
     const NavMeshBuildReport& lastBuild() const { return _lastBuild; }
     // Full path searches run since the module was made (a chaser's straight runs are not searches).
     uint64_t pathSearchCount() const { return _pathSearchCount; }
+    // Enabled agents in the scene.
+    int agentCount() const { return static_cast<int>(_agents.size()); }
     // Every marked triangle of the scene, in world space.
     void GatherInput(NavMeshInput& out) const;
     // The mesh's edges and the agents' paths.
@@ -347,6 +349,7 @@ public:
     void Update() override;
     void SceneUnloading() override;
     void SceneLoaded(const std::string& sceneName) override;
+    ProfileStage profileStage() const override { return ProfileStage::Navigation; }
 
     // ---- used by the navigation components ----
     void MarkDirty() { _isDirty = true; }

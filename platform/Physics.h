@@ -341,6 +341,7 @@ public:
 
     void FixedStep(float fixedDeltaTime) override;
     void SceneUnloading() override;
+    ProfileStage profileStage() const override { return ProfileStage::Physics; }
 
     Vector3 gravity() const;
     void SetGravity(Vector3 g);

@@ -417,6 +417,7 @@ void PhysicsWorld::FixedStep(float fixedDeltaTime) {
     ++w.stepIndex;
     w.Pull();
     w.ProcessTouched();
+    ProfileScope scope(ProfileStage::Contacts);
     w.Deliver();
 }
 

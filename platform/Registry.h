@@ -389,6 +389,8 @@ public:
     std::function<std::unique_ptr<DataAsset>()> createAsset;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    // Components: the frame callbacks the type has of its own (the frame profile times only those).
+    bool hasFixedUpdate = true, hasUpdate = true, hasLateUpdate = true;
 
     const FieldInfo* FindField(std::string_view n) const;
     const OperationInfo* FindOperation(std::string_view n) const;
@@ -487,6 +489,10 @@ public:
         TypeInfo& info = Add(std::move(name), TypeInfo::Kind::Component, typeid(T));
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             info.createComponent = [] { return std::unique_ptr<sb::Component>(new T()); };
+        // One it overrides out of reach (private) is taken to be its own.
+        info.hasFixedUpdate = [] { if constexpr (requires { &T::FixedUpdate; }) return HasOwn(&T::FixedUpdate); else return true; }();
+        info.hasUpdate = [] { if constexpr (requires { &T::Update; }) return HasOwn(&T::Update); else return true; }();
+        info.hasLateUpdate = [] { if constexpr (requires { &T::LateUpdate; }) return HasOwn(&T::LateUpdate); else return true; }();
         return TypeBuilder<T>(info);
     }
     template <class T>
@@ -510,6 +516,9 @@ public:
     const TypeInfo* FindFor(const DataAsset& a) const { return Find(std::type_index(typeid(a))); }
 
 private:
+    // A callback that some class between T and Component overrides: its member pointer is that class's.
+    template <class C>
+    static constexpr bool HasOwn(void (C::*)()) { return !std::is_same_v<C, sb::Component>; }
     TypeInfo& Add(std::string name, TypeInfo::Kind kind, std::type_index type);
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> _byName;
     std::unordered_map<std::type_index, TypeInfo*> _byType;

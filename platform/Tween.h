@@ -216,6 +216,7 @@ public:
     TweenRunner();
     ~TweenRunner() override;
     void Update() override;
+    ProfileStage profileStage() const override { return ProfileStage::Tweens; }
 
     // Tweens that are still active.
     int activeCount() const;

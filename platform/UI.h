@@ -407,6 +407,7 @@ public:
     void Update() override;      // scroll drags' velocity and inertia
     void LateUpdate() override;  // the layout pass
     void SceneUnloading() override;
+    ProfileStage profileStage() const override { return ProfileStage::UI; }
 
 private:
     friend class Canvas;

@@ -249,7 +249,11 @@ bool VehicleController::Impl::CanStep() const {
     return rb && !rb->isKinematic && world == PhysicsWorld::Current() && world->NativeBody(*rb) == chassis;
 }
 
-void RaycastVehicle::updateAction(btCollisionWorld*, btScalar step) { _owner.Step(step); }
+// Bullet steps the cars inside the world's step; the profile shows them as a part of it.
+void RaycastVehicle::updateAction(btCollisionWorld*, btScalar step) {
+    ProfileScope scope(ProfileStage::Vehicles);
+    _owner.Step(step);
+}
 
 void VehicleController::Impl::Step(float dt) {
     if (!CanStep() || dt <= 0) return;
