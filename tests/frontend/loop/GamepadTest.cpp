@@ -1,11 +1,11 @@
 // A game controller plugged in during play in the game scene, through SDL's virtual controller.
 // On foot: the left stick walks, the right stick turns, A jumps, the triggers fire and aim; unplugged
 // while the stick is pushed, the player stops and nothing stays held; plugged in again, it works
-// again. Driving: put in the street a few steps from a parked van, the player walks into its zone with
-// the stick, the left shoulder gets in (the E key it holds), the right
-// trigger is the throttle, the stick steers, the left trigger brakes and then reverses, A pulls the
-// handbrake, X burns nitro; unplugged at speed, the van rolls on with its state and nothing held, and
-// the controller plugged in again drives it; the right shoulder (R) gets out.
+// again. Driving: put in the street a few steps from a parked van, the player walks into its zone
+// with the stick, the left shoulder gets in (the E key it holds), the right trigger is the throttle,
+// the stick steers, the left trigger brakes and then reverses, A pulls the handbrake, X burns nitro;
+// unplugged at speed, the van rolls on with its state and nothing held, and the controller plugged
+// in again drives it; the right shoulder (R) gets out.
 //
 // Both count their frames from the first frame the player has control, so they play the same with
 // the game scene's opening (the walk-out at the house, without control) or without it.
