@@ -297,6 +297,22 @@ TEST_F(GameSceneHudTest, EverySituationShowsItsWidgetsAndHidesTheOthers) {
     EXPECT_FALSE(Shown("HUD/DanceOff"));
     for (const auto& g : ui->selfieModeObjects) EXPECT_TRUE(g->activeSelf()) << g->name;
 
+    // Inside the fight club (as the club switches them): its button, no dance or phone button.
+    Find("HUD/FightClub/FightClubButton")->SetActive(true);
+    Find("HUD/DanceOn")->SetActive(false);
+    Find("HUD/PhoneButton")->SetActive(false);
+    EXPECT_TRUE(LayoutProblems("in the fight club").empty()) << LayoutProblems("in the fight club");
+    ui->SetFightUi();
+    Seconds(0.5f);
+    EXPECT_FALSE(Shown("HUD/FightClub/FightClubButton"));
+    EXPECT_TRUE(Shown("HUD/FightClub/CountDownText"));
+    for (const auto& g : ui->fightClubObjects) EXPECT_FALSE(g->activeSelf()) << g->name;
+    Seconds(4);
+    EXPECT_FALSE(Shown("HUD/FightClub/CountDownText"));
+    ui->ResetFightUi();
+    Find("HUD/DanceOn")->SetActive(true);
+    Find("HUD/PhoneButton")->SetActive(true);
+
     // Selfie mode, then out of it again.
     Click("HUD/SelfieButton");
     Frames(1);
