@@ -8,8 +8,10 @@ changing the shape:
 """
 import math
 import os
+import sys
 
-from make_damage_vignette import png
+sys.dont_write_bytecode = True  # no __pycache__ left among the assets
+from make_damage_vignette import png  # noqa: E402
 
 SIZE = 128
 SAMPLES = 4          # per axis, for the smoothed edge
