@@ -261,7 +261,9 @@ private:
         while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
             const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(rows.stmt, 0));
             std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(rows.stmt, 0)));
-            std::string_view type = reinterpret_cast<const char*>(sqlite3_column_text(rows.stmt, 1));
+            // A hand-made table may lack our NOT NULL: a row without a type is unreadable, not a crash.
+            const char* typeText = reinterpret_cast<const char*>(sqlite3_column_text(rows.stmt, 1));
+            std::string_view type = typeText ? typeText : "";
             int storage = sqlite3_column_type(rows.stmt, 2);
             Value v;
             if (type == "int" && storage == SQLITE_INTEGER) {

@@ -353,6 +353,22 @@ TEST_F(PrefsTest, CorruptStoreIsMovedAsideAndAFreshOneStarted) {
     }
 }
 
+// A hand-made table of our columns without our checks can hold rows the game never writes; those are
+// skipped, and the good rows beside them still load. A row without a type once crashed the load.
+TEST_F(PrefsTest, HandMadeRowsWithoutATypeOrOfAnotherRangeAreSkipped) {
+    Exec(Store(),
+         "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT, value ANY) STRICT, WITHOUT ROWID;"
+         "INSERT INTO prefs VALUES ('TotalMoney', 'int', 250), ('OptionsVolume', 'float', 0.5),"
+         " ('untyped', NULL, 3), ('wide', 'int', 2147483648), ('worded', 'int', 'five')");
+    ASSERT_TRUE(Prefs::Open(dir.string()));
+    EXPECT_TRUE(CorruptFiles().empty());
+    EXPECT_EQ(Prefs::GetInt("TotalMoney"), 250);
+    EXPECT_EQ(Prefs::GetFloat("OptionsVolume"), 0.5f);
+    for (const char* key : {"untyped", "wide", "worded"}) EXPECT_FALSE(Prefs::HasKey(key)) << key;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("skipped 3 unreadable values"), std::string::npos) << warnings[0];
+}
+
 TEST_F(PrefsTest, StoreLockedByAnotherProcessIsLeftInPlace) {
     ASSERT_TRUE(Prefs::Open(dir.string()));
     Prefs::SetInt("TotalMoney", 40);
