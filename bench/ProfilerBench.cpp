@@ -20,6 +20,7 @@
 #include "platform/Navigation.h"
 #include "platform/PlatformTypes.h"
 #include "platform/Profiler.h"
+#include "platform/Registry.h"
 
 namespace {
 

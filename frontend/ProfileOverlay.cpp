@@ -127,7 +127,7 @@ void ProfileOverlay::Layout() {
 
     UIDrawItem panel;
     panel.rect = Rect::MinMax(left, top - panelHeight, left + panelWidth, top);
-    panel.color = {0.05f, 0.06f, 0.08f, 0.72f};
+    panel.color = {0.05f, 0.06f, 0.08f, 0.86f};
     _drawList.items.push_back(panel);
 
     auto text = [&](const std::string& s, float x, float baseline, bool bold, Color color) {

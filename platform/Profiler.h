@@ -2,8 +2,10 @@
 // frame, for `--profile` (a table at exit) and the window's F2 overlay (live, over the last second).
 //
 // While profiling is on (Engine::SetProfiling), the engine reads the steady clock at its stage
-// boundaries, around each module's frame call and after each component's FixedUpdate, Update and
-// LateUpdate; while it is off, nothing is read. Modules time their inner stages (the vehicles inside
+// boundaries, after each module's frame call and around each FixedUpdate, Update and LateUpdate that a
+// component's type has of its own (TypeInfo says which; inherited empty ones are not worth a clock
+// read); while it is off, nothing is read. The frame line is the engine's frame: in a window, handing
+// the picture to the screen (which may wait for the display) comes after it. Modules time their inner stages (the vehicles inside
 // the physics step) with a ProfileScope, which is one pointer test when nothing is profiling.
 // Nothing allocates per frame: each stage and each component type has a fixed histogram of its frame
 // times (16 bins per doubling), from which the 99th percentile is read to within about 3%. A type

@@ -27,6 +27,21 @@ public:
     void Update() override { ++updates; }
 };
 
+// Frame callbacks of their own: inherited from a base between them and Component, or out of reach.
+class UpdatingBase : public Component {
+public:
+    void Update() override {}
+};
+class InheritsUpdate : public UpdatingBase {};
+class PrivateFixedUpdate : public Component {
+public:
+    void LateUpdate() override {}
+
+private:
+    void FixedUpdate() override {}
+};
+class NoCallbacks : public Component {};
+
 const Profiler::Line& LineNamed(const std::vector<Profiler::Line>& lines, const std::string& name) {
     for (const auto& l : lines)
         if (l.name == name) return l;
@@ -125,6 +140,29 @@ TEST_F(ProfilerTest, NothingIsRecordedWhileOff) {
     engine->SetProfiling(true);
     Frames(2);
     EXPECT_EQ(engine->profiler()->frameCount(), 6) << "on again, the profile grows";
+}
+
+TEST(FrameCallbacks, ATypeHasThoseItOrABaseOverrides) {
+    Registry::Get().Component<NoCallbacks>("NoCallbacks");
+    Registry::Get().Component<InheritsUpdate>("InheritsUpdate");
+    Registry::Get().Component<PrivateFixedUpdate>("PrivateFixedUpdate");
+    struct Case {
+        const char* type;
+        bool fixedUpdate, update, lateUpdate;
+    };
+    const Case cases[] = {
+        {"NoCallbacks", false, false, false},
+        {"InheritsUpdate", false, true, false},
+        // One it cannot see is taken to be its own, so it is timed rather than missed.
+        {"PrivateFixedUpdate", true, false, true},
+    };
+    for (const Case& c : cases) {
+        const TypeInfo* info = Registry::Get().Find(std::string_view(c.type));
+        ASSERT_NE(info, nullptr) << c.type;
+        EXPECT_EQ(info->hasFixedUpdate, c.fixedUpdate) << c.type;
+        EXPECT_EQ(info->hasUpdate, c.update) << c.type;
+        EXPECT_EQ(info->hasLateUpdate, c.lateUpdate) << c.type;
+    }
 }
 
 // Frames of known times fed straight in: the 99th percentile is the time 99% of frames stay within.
