@@ -1,0 +1,184 @@
+// A police chase in the game scene, beside the library work it stands on:
+// - BM_ChaseFrame/N: a steady frame of the whole scene with N officers chasing the player, who runs
+//   round the central park (N = 34 is the five-star chase: 3 + 6 + 9 + 8 + 8); the sixty pedestrians
+//   and the ten traffic cars go about as ever. In the same run, the libraries' own work for the same
+//   bodies: dtCrowd::update for every agent (called once more after each frame) and Bullet's
+//   internal steps of the world (timed from its tick callbacks, inside the engine's own step).
+//   `ratio` is the frame over the two together; `allocs/frame` must be 0. The cost of an officer is
+//   the difference between rows over the difference in N.
+// The player cannot die and the arrest timer is held at 0 between frames, so the chase never ends.
+// Run from the repository's root (the scene's assets are read from ./assets).
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include <DetourAlloc.h>
+#include <DetourCrowd.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "AllocationCounter.h"
+
+#include "app/Run.h"
+#include "platform/Engine.h"
+#include "platform/Inspect.h"
+#include "platform/Log.h"
+#include "platform/Navigation.h"
+#include "platform/NavigationInternal.h"
+#include "platform/Physics.h"
+#include "platform/PlatformTypes.h"
+#include "platform/Scenario.h"
+#include "platform/UI.h"
+#include "player/HealthManager.h"
+#include "player/PlayerController.h"
+#include "population/PoliceBotController.h"
+#include "population/PoliceManager.h"
+
+namespace {
+
+void* CountedDtAlloc(size_t size, dtAllocHint) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void CountedDtFree(void* p) { std::free(p); }
+void* CountedAlignedAlloc(size_t size, int alignment) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const size_t a = static_cast<size_t>(alignment);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void CountedAlignedFree(void* p) { std::free(p); }
+void* CountedAlloc(size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void CountedFree(void* p) { std::free(p); }
+
+// Installed before main, ahead of every library object, so that nothing is freed by an allocator
+// that did not make it.
+const bool gCountingLibraries = [] {
+    dtAllocSetCustom(CountedDtAlloc, CountedDtFree);
+    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedAlignedFree);
+    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
+    return true;
+}();
+
+using namespace sb;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kSetUpFrame = 300;      // past the opening, if the game plays one
+constexpr int kChaseWarmFrames = 900;  // the officers up with the player, every buffer at its size
+
+// Bullet's internal steps, timed from the world's pre- and post-tick callbacks.
+Clock::time_point gStepStart;
+double gBulletSeconds = 0;
+void PreTick(btDynamicsWorld*, btScalar) { gStepStart = Clock::now(); }
+void PostTick(btDynamicsWorld*, btScalar) { gBulletSeconds += std::chrono::duration<double>(Clock::now() - gStepStart).count(); }
+
+struct NullBuffer : std::streambuf {
+    int overflow(int c) override { return c; }
+};
+
+struct Chase {
+    NullBuffer nullBuffer;
+    std::ostream trace{&nullBuffer};
+    std::unique_ptr<Engine> engine;
+    NavigationWorld* navigation = nullptr;
+    PlayerController* player = nullptr;
+    Slider* arrestTimer = nullptr;
+
+    explicit Chase(int officers) {
+        Log::SetQuiet(true);
+        RegisterAllTypes();
+        engine = std::make_unique<Engine>(EngineSettings{"assets", 1});
+        InstallPlatformModules(*engine, {.headless = true});
+        navigation = NavigationWorld::Current();
+        navigation->cacheDir = "";
+        // From the set-up on, the player runs forward and turns left all the while: a circle of about
+        // 10 m round the park's middle.
+        const nlohmann::json script = {{"frames", 100000000},
+                                       {"events",
+                                        {{{"frame", kSetUpFrame + 1}, {"keyDown", "W"}},
+                                         {{"frame", kSetUpFrame + 1}, {"axis", "Mouse X"}, {"value", -0.95}}}}};
+        std::string error;
+        if (!InstallScenario(*engine, script, "chase", trace, error)) std::abort();
+        if (!engine->LoadSceneNow("GameScene").empty()) std::abort();
+        Frames(kSetUpFrame);
+        player = PlayerController::I;
+        const Vector3 centre{10, 0.95f, -48};
+        player->transform().SetPositionAndRotation(centre, Quaternion::identity());
+        for (const char* name : {"Eye", "CameraRig"})
+            GameObject::Find(name)->transform().SetPositionAndRotation(centre + Vector3{0, 0.8f, 0}, Quaternion::identity());
+        HealthManager* health = player->healthManager.Get();
+        health->maxHealth = 100000000;
+        health->RestoreHealth();
+        // The panel is hidden until an officer comes close, so found by its path.
+        arrestTimer = FindObjectByPath("HUD/Wanted/Arresting/Timer")->GetComponent<Slider>();
+        if (officers > 0) {
+            PoliceManager* police = PoliceManager::I;
+            police->SpawnPolice(officers, player);
+            police->isWanted = true;
+            police->isEscaped = false;
+        }
+        auto* world = static_cast<btDynamicsWorld*>(PhysicsWorld::Current()->nativeWorld());
+        world->setInternalTickCallback(PreTick, nullptr, true);
+        world->setInternalTickCallback(PostTick, nullptr, false);
+        Frames(kChaseWarmFrames);
+    }
+    ~Chase() {
+        engine.reset();
+        Log::SetQuiet(false);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    void Frame() {
+        engine->Tick(kDt);
+        if (arrestTimer) arrestTimer->SetValueWithoutNotify(0);
+    }
+    int OfficersChasing() const { return PoliceManager::I ? static_cast<int>(PoliceManager::I->polices.size()) : 0; }
+    // Officers within `reach` of the player in a straight line.
+    int OfficersWithin(float reach) const {
+        int n = 0;
+        for (const Ref<GameObject>& g : PoliceManager::I->polices)
+            if (const auto* officer = g ? g->GetComponentInChildren<PoliceBotController>() : nullptr)
+                n += Vector3::Distance(officer->transform().position(), player->transform().position()) <= reach ? 1 : 0;
+        return n;
+    }
+};
+
+void BM_ChaseFrame(benchmark::State& state) {
+    Chase chase(static_cast<int>(state.range(0)));
+    dtCrowd* crowd = chase.navigation->impl().crowd;
+    double frame = 0, raw = 0, bullet = 0;
+    long allocations = 0;
+    const uint64_t searchesBefore = chase.navigation->pathSearchCount();
+    for (auto _ : state) {
+        gBulletSeconds = 0;
+        const long before = gAllocations.load();
+        auto t0 = Clock::now();
+        chase.Frame();
+        auto t1 = Clock::now();
+        allocations += gAllocations.load() - before;
+        crowd->update(kDt, nullptr);
+        auto t2 = Clock::now();
+        const double f = std::chrono::duration<double>(t1 - t0).count();
+        frame += f;
+        bullet += gBulletSeconds;
+        raw += std::chrono::duration<double>(t2 - t1).count() + gBulletSeconds;
+        state.SetIterationTime(f);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["raw_us"] = raw / n * 1e6;
+    state.counters["bullet_us"] = bullet / n * 1e6;
+    state.counters["ratio"] = frame / raw;
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / n;
+    state.counters["officers"] = chase.OfficersChasing();
+    state.counters["within 5 m"] = chase.OfficersWithin(5);
+    state.counters["searches/frame"] = static_cast<double>(chase.navigation->pathSearchCount() - searchesBefore) / n;
+}
+BENCHMARK(BM_ChaseFrame)->Arg(0)->Arg(10)->Arg(20)->Arg(34)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
