@@ -1,0 +1,109 @@
+// The game scene's traffic: a steady frame of the whole scene with its ten traffic cars driving their
+// loops (BM_TrafficFrame), beside the same frame with the traffic cars switched off before the first
+// frame (BM_NoTrafficFrame). The difference is what the traffic costs a frame: the cars' AI, their
+// obstacle rays, the raycast vehicles and their wheels, and their triggers meeting people. Allocations
+// per frame are counted in our operator new, Bullet's allocator and Detour's (`driving` is how many
+// cars were moving at the end). Run from the repository's root (the scene's assets are read from
+// ./assets), on a shared machine with --benchmark_enable_random_interleaving=true
+// --benchmark_repetitions=5.
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <DetourAlloc.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "AllocationCounter.h"
+
+#include "app/Run.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Navigation.h"
+#include "platform/PlatformTypes.h"
+#include "platform/Vehicle.h"
+
+namespace {
+
+void* CountedDtAlloc(size_t size, dtAllocHint) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void CountedDtFree(void* p) { std::free(p); }
+void* CountedAlignedAlloc(size_t size, int alignment) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const size_t a = static_cast<size_t>(alignment);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void CountedAlignedFree(void* p) { std::free(p); }
+void* CountedAlloc(size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void CountedFree(void* p) { std::free(p); }
+
+// Installed before main, ahead of every library object, so that nothing is freed by an allocator
+// that did not make it.
+const bool gCountingLibraries = [] {
+    dtAllocSetCustom(CountedDtAlloc, CountedDtFree);
+    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedAlignedFree);
+    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
+    return true;
+}();
+
+using namespace sb;
+
+constexpr float kDt = 1.0f / 60.0f;
+// Past the opening, with every car up to speed on its loop and through a few junctions, so each
+// scratch buffer has grown to its working size.
+constexpr int kWarmFrames = 20 * 60;
+
+struct GameScene {
+    std::unique_ptr<Engine> engine;
+    std::vector<AICarController*> traffic;
+
+    explicit GameScene(bool isTrafficOn) {
+        Log::SetQuiet(true);
+        RegisterAllTypes();
+        engine = std::make_unique<Engine>(EngineSettings{"assets", 1});
+        InstallPlatformModules(*engine, {.headless = true});
+        NavigationWorld::Current()->cacheDir = "";
+        if (!engine->LoadSceneNow("GameScene").empty()) std::abort();
+        GameObject* cars = GameObject::Find("TrafficCars");
+        if (!cars) std::abort();
+        if (isTrafficOn) {
+            for (Transform* t : cars->transform().children())
+                if (auto* ai = t->gameObject()->GetComponent<AICarController>()) traffic.push_back(ai);
+        } else {
+            cars->SetActive(false);
+        }
+        for (int i = 0; i < kWarmFrames; ++i) engine->Tick(kDt);
+    }
+    ~GameScene() {
+        engine.reset();
+        Log::SetQuiet(false);
+    }
+    int Driving() const {
+        int n = 0;
+        for (AICarController* ai : traffic) n += ai->enabled() && ai->GetComponent<VehicleController>()->speed > 5;
+        return n;
+    }
+};
+
+void SteadyFrame(benchmark::State& state, bool isTrafficOn) {
+    GameScene scene(isTrafficOn);
+    const long before = gAllocations.load();
+    for (auto _ : state) scene.engine->Tick(kDt);
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["cars"] = static_cast<double>(scene.traffic.size());
+    state.counters["driving"] = scene.Driving();
+}
+
+void BM_TrafficFrame(benchmark::State& state) { SteadyFrame(state, true); }
+BENCHMARK(BM_TrafficFrame)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+void BM_NoTrafficFrame(benchmark::State& state) { SteadyFrame(state, false); }
+BENCHMARK(BM_NoTrafficFrame)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
