@@ -1,10 +1,14 @@
-// What the frame profile costs, on a steady frame of the game scene (its people walking, its traffic
-// driving, past the opening):
+// What the frame profile costs:
+// - BM_TimedCallbacks/N/P: a frame of N components, each with FixedUpdate, Update and LateUpdate of
+//   its own, profiling off (P = 0) and on (P = 1): the cost of timing a callback, and allocations per
+//   frame (none either way).
+// Then on a steady frame of the game scene (its people walking, its traffic driving, past the opening):
 // - BM_GameSceneFrame/0 and /1: the frame with profiling off and on; allocations per frame (there
 //   must be none either way) and, on, the component callbacks timed each frame.
 // - BM_ProfilingOverhead: the same frames in blocks of 30, profiling off and on in turn, so that a
 //   busy machine slows both alike; `overhead_us` is the difference per frame, `overhead_pct` of the
-//   frame with profiling off, `per_callback_ns` the difference over the callbacks timed.
+//   frame with profiling off, `per_callback_ns` the difference over the callbacks timed, and
+//   `extra_allocs/frame` the allocations of a profiled frame beyond those of a plain one.
 // Run from the repository's root (the scene's assets are read from ./assets).
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +25,7 @@
 #include "platform/PlatformTypes.h"
 #include "platform/Profiler.h"
 #include "platform/Registry.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -31,6 +36,29 @@ constexpr float kDt = 1.0f / 60.0f;
 // The opening, then long enough for every walker and car to be on its way and every scratch buffer
 // at its working size.
 constexpr int kWarmFrames = 20 * 60;
+
+// A little real work in each callback, so the loop cannot be optimised away.
+class Ticker : public Component {
+public:
+    float acc = 0;
+    void FixedUpdate() override { acc += 0.5f; }
+    void Update() override { acc += Time::DeltaTime(); }
+    void LateUpdate() override { acc *= 0.999f; }
+};
+
+void BM_TimedCallbacks(benchmark::State& state) {
+    Engine engine({"assets", 1});
+    InstallPlatformModules(engine, {.headless = true});
+    for (int64_t i = 0; i < state.range(0); ++i) GameObject::Create("T")->AddComponent<Ticker>();
+    // One fixed step a frame.
+    const float dt = Time::FixedDeltaTime();
+    if (state.range(1) != 0) engine.SetProfiling(true);
+    for (int i = 0; i < 10; ++i) engine.Tick(dt);
+    const long before = gAllocations.load();
+    for (auto _ : state) engine.Tick(dt);
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TimedCallbacks)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 
 struct GameScene {
     std::unique_ptr<Engine> engine;
@@ -79,13 +107,16 @@ void BM_ProfilingOverhead(benchmark::State& state) {
     scene.StartProfiling();
     constexpr int kBlock = 30;
     double off = 0, on = 0;
+    long allocationsOff = 0, allocationsOn = 0;
     int blocks = 0;
     for (auto _ : state) {
         for (bool isOn : {false, true}) {
             scene.engine->SetProfiling(isOn);
+            const long before = gAllocations.load();
             const auto t0 = Clock::now();
             scene.Frames(kBlock);
             (isOn ? on : off) += std::chrono::duration<double>(Clock::now() - t0).count();
+            (isOn ? allocationsOn : allocationsOff) += gAllocations.load() - before;
         }
         ++blocks;
     }
@@ -96,6 +127,7 @@ void BM_ProfilingOverhead(benchmark::State& state) {
     state.counters["overhead_us"] = onUs - offUs;
     state.counters["overhead_pct"] = (onUs - offUs) / offUs * 100;
     state.counters["per_callback_ns"] = (onUs - offUs) * 1e3 / scene.CallbacksPerFrame();
+    state.counters["extra_allocs/frame"] = static_cast<double>(allocationsOn - allocationsOff) / frames;
 }
 BENCHMARK(BM_ProfilingOverhead)->Iterations(40)->Unit(benchmark::kMillisecond);
 
