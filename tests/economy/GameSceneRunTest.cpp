@@ -60,8 +60,9 @@ protected:
         respawn = player->GetComponent<PlayerRespawn>();
         controller = player->GetComponent<PlayerController>();
         look = GameObject::Find("CameraRig/Headbob/Main Camera")->GetComponent<CameraLook>();
-        // The opening as the game plays it.
-        respawn->SetEnabled(true);
+        // Taken before the first frame: the cut-scenes hide the HUD, and a hidden object is not found.
+        healthText = GameObject::Find("HUD/HealthBar/Counter")->GetComponent<Text>();
+        moneyText = GameObject::Find("HUD/Money/Label")->GetComponent<Text>();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Tick(kDt);
@@ -81,7 +82,6 @@ protected:
         GameObject* g = GameObject::Find(path);
         return g && g->activeInHierarchy();
     }
-    static std::string Text(const char* path) { return GameObject::Find(path)->GetComponent<sb::Text>()->text; }
 
     std::filesystem::path data;
     std::ostringstream trace;
@@ -92,6 +92,8 @@ protected:
     PlayerRespawn* respawn = nullptr;
     PlayerController* controller = nullptr;
     CameraLook* look = nullptr;
+    Text* healthText = nullptr;
+    Text* moneyText = nullptr;
 };
 
 TEST_F(GameSceneLife, FallDieRespawnAtThePoliceStationAndPickUpMoney) {
@@ -110,8 +112,8 @@ TEST_F(GameSceneLife, FallDieRespawnAtThePoliceStationAndPickUpMoney) {
     EXPECT_TRUE(respawn->isInCutscene);
     EXPECT_TRUE(controller->mainChar->activeSelf());
     EXPECT_EQ(Vector3::Distance(player->transform().position(), house->transform().position()), 0);
-    EXPECT_EQ(Text("HUD/HealthBar/Counter"), "100");
-    EXPECT_EQ(Text("HUD/Money/Label"), "0$");
+    EXPECT_EQ(healthText->text, "100");
+    EXPECT_EQ(moneyText->text, "0$");
     Frames(kOpeningFrames);
     EXPECT_TRUE(InControl());
 
@@ -122,7 +124,7 @@ TEST_F(GameSceneLife, FallDieRespawnAtThePoliceStationAndPickUpMoney) {
     Frames(kLedgeWalk + 150 - kOpeningFrames - 1 - 10);
     EXPECT_LT(player->transform().position().y, 1.2f) << "down on the ground";
     EXPECT_EQ(health->Health(), 100 - fall->fallDamage);
-    EXPECT_EQ(Text("HUD/HealthBar/Counter"), std::to_string(100 - fall->fallDamage));
+    EXPECT_EQ(healthText->text, std::to_string(100 - fall->fallDamage));
 
     // Killed (as the arrest's 100 points would).
     Frames(kDeath - static_cast<int>(Time::FrameCount()));
@@ -130,7 +132,7 @@ TEST_F(GameSceneLife, FallDieRespawnAtThePoliceStationAndPickUpMoney) {
     health->Damage(100);
     Frames(1);
     EXPECT_TRUE(Shown("HUD/DeathScreen/Screen"));
-    EXPECT_EQ(Text("HUD/HealthBar/Counter"), "0");
+    EXPECT_EQ(healthText->text, "0");
     EXPECT_TRUE(controller->isArrested);
 
     // The respawn button: the walk-out at the station.
@@ -141,7 +143,7 @@ TEST_F(GameSceneLife, FallDieRespawnAtThePoliceStationAndPickUpMoney) {
     EXPECT_TRUE(respawn->isInCutscene);
     EXPECT_TRUE(controller->mainChar->activeSelf());
     EXPECT_FALSE(InControl());
-    EXPECT_EQ(Text("HUD/HealthBar/Counter"), "100");
+    EXPECT_EQ(healthText->text, "100");
     Frames(kOpeningFrames - 10);
     EXPECT_FALSE(InControl());
     Frames(10);
@@ -160,7 +162,7 @@ TEST_F(GameSceneLife, FallDieRespawnAtThePoliceStationAndPickUpMoney) {
     EXPECT_FALSE(pack->activeSelf()) << "picked up and hidden";
     EXPECT_EQ(Prefs::GetInt(MoneyManager::kTotalMoneyKey), value);
     Frames(static_cast<int>(value * MoneyManager::kCountStepSeconds / kDt) + 10);
-    EXPECT_EQ(Text("HUD/Money/Label"), std::to_string(value) + "$");
+    EXPECT_EQ(moneyText->text, std::to_string(value) + "$");
     EXPECT_EQ(trace.str().find("\"level\":\"error\""), std::string::npos) << trace.str();
 }
 

@@ -27,15 +27,17 @@ const Rgb kBar{230, 230, 230};      // the pause button's bars, before the backd
 }  // namespace
 
 TEST_F(OptionsScreenshot, TheScreenSitsCentredOverTheDimmedGameOnAWindowAndOnAPhone) {
-    std::ofstream(dir / "escape.json") << R"({"events": [{"frame": 2, "keyDown": "Escape"}, {"frame": 3, "keyUp": "Escape"}]})";
+    // Once the opening has handed the player control.
+    std::ofstream(dir / "escape.json") << sbtest::AfterOpening(R"({"events": [{"frame": 2, "keyDown": "Escape"}, {"frame": 3, "keyUp": "Escape"}]})");
     std::ofstream(dir / "nothing.json") << R"({"events": []})";
+    const std::string frames = std::to_string(sbtest::kFramesAfterOpening + 4);
     struct Size {
         int width, height;
     };
     for (Size size : {Size{1280, 720}, Size{2400, 1080}}) {
         const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
         auto shoot = [&](const char* script, const std::string& name) {
-            const sbtest::RunResult run = RunInWindow("--assets " SB_SOURCE_DIR "/assets --frames 4 --size " + label + " --script " +
+            const sbtest::RunResult run = RunInWindow("--assets " SB_SOURCE_DIR "/assets --frames " + frames + " --size " + label + " --script " +
                                                           (dir / script).string() + " --screenshot " + (dir / name).string(),
                                                       {2400, 1080});
             EXPECT_EQ(run.status, 0) << run.output;

@@ -181,16 +181,19 @@ TEST_F(WindowTest, WithoutADisplayAScreenshotFailsAndAPlainRunGoesHeadless) {
 
 }  // namespace
 
-// The game scene as the player first sees it: the street ahead, the joystick, the crosshair.
+// The game scene as the player first sees it once in control: the street ahead, the joystick, the
+// crosshair.
 TEST_F(WindowTest, TheGameSceneShowsTheCityAndTheOnScreenControls) {
     fs::path shot = dir / "game.png";
-    RunResult r = RunInWindow("--assets " SB_SOURCE_DIR "/assets --scene GameScene --frames 10 --screenshot " + shot.string(), {1280, 720});
+    RunResult r = RunInWindow("--assets " SB_SOURCE_DIR "/assets --scene GameScene --frames " + std::to_string(sbtest::kFramesAfterOpening) +
+                                  " --screenshot " + shot.string(),
+                              {1280, 720});
     ASSERT_EQ(r.status, 0) << r.output;
     Picture pic(shot.string());
     ASSERT_TRUE(pic.isLoaded());
     ASSERT_EQ(pic.width(), 1280);
-    Rgb sky = pic.At(20, 20);
-    EXPECT_GT(sky.b, sky.r + 40) << "sky in the top corner";
+    Rgb sky = pic.At(800, 20);
+    EXPECT_GT(sky.b, sky.r + 40) << "sky over the street, beside the money";
     Rgb knob = pic.At(173, 546);  // the joystick's knob, 130 px up and right of the corner at this size
     EXPECT_GT(knob.r, 150);
     EXPECT_LT(std::abs(knob.r - knob.b), 20) << "a grey knob";
@@ -216,8 +219,10 @@ TEST_F(WindowTest, TheRoundButtonsReadOnTheSkyAndOnThePavement) {
     const double scale = 720.0 / 1080.0;
     for (const char* view : {"sky", "pavement"}) {
         int pitch = std::string(view) == "sky" ? 200 : -200;
-        std::ofstream(dir / "look.json") << "{\"frames\": 20, \"events\": [{\"frame\": 2, \"mouseMove\": [0, " << pitch
-                                         << "]}, {\"frame\": 3, \"mouseMove\": [0, " << pitch << "]}, {\"frame\": 4, \"mouseMove\": [0, " << pitch << "]}]}";
+        const int from = sbtest::kFramesAfterOpening;
+        std::ofstream(dir / "look.json") << "{\"frames\": " << from + 20 << ", \"events\": [{\"frame\": " << from + 2
+                                         << ", \"mouseMove\": [0, " << pitch << "]}, {\"frame\": " << from + 3 << ", \"mouseMove\": [0, "
+                                         << pitch << "]}, {\"frame\": " << from + 4 << ", \"mouseMove\": [0, " << pitch << "]}]}";
         fs::path shot = dir / (std::string(view) + ".png");
         RunResult r = RunInWindow("--assets " SB_SOURCE_DIR "/assets --scene GameScene --script " + (dir / "look.json").string() + " --trace " +
                                   (dir / "trace.jsonl").string() + " --screenshot " + shot.string());

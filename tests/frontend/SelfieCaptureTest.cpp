@@ -22,10 +22,11 @@ using SelfieCapture = sbtest::WindowRunTest;
 }  // namespace
 
 TEST_F(SelfieCapture, TheShutterSavesThePictureWithoutTheHudUnderSelfiesAndTheViewfinderDimsItsSurround) {
-    // P turns the view round at frame 5, Enter takes the selfie at frame 20, the run saves frame 40.
-    std::ofstream(dir / "selfie.json") << R"({"events": [
+    // Once the opening has handed the player control: P turns the view round at frame 5, Enter takes
+    // the selfie at frame 20, the run saves frame 40.
+    std::ofstream(dir / "selfie.json") << sbtest::AfterOpening(R"({"events": [
         {"frame": 5, "keyDown": "P"}, {"frame": 6, "keyUp": "P"},
-        {"frame": 20, "keyDown": "Return"}, {"frame": 21, "keyUp": "Return"}], "frames": 40})";
+        {"frame": 20, "keyDown": "Return"}, {"frame": 21, "keyUp": "Return"}], "frames": 40})");
     const fs::path shot = dir / "screen.png";
     const sbtest::RunResult run =
         RunInWindow("--assets " SB_SOURCE_DIR "/assets --size 640x360 --script " + (dir / "selfie.json").string() + " --screenshot " + shot.string());

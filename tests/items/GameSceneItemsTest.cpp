@@ -2,6 +2,7 @@
 // number keys, the wheel and the HUD's item button, then the rifle fired, aimed and reloaded; the
 // dance bomb thrown up the street, the bat swung and the slap; read back from the script's own
 // inspections.
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/PlatformTypes.h"
 #include "platform/Registry.h"
 #include "platform/Scenario.h"
+#include "support/Opening.h"
 
 using namespace sb;
 using Json = nlohmann::json;
@@ -23,16 +25,19 @@ constexpr float kDt = 1.0f / 60.0f;
 const std::string kManager = "CameraRig/Headbob/Main Camera/ItemRig/ItemManager";
 const std::string kRifle = kManager + "/Rifle";
 
-// Runs the scene with the script and gives each frame's inspected values by field.
+// Runs the scene with the script, which starts once the opening has handed the player control, and
+// gives each of the script's frames' inspected values by field.
 std::map<int, Json> RunGameScene(const Json& script, int frames) {
     RegisterAllTypes();
     std::ostringstream trace;
     auto engine = std::make_unique<Engine>(EngineSettings{SB_SOURCE_DIR "/assets", 1});
     InstallPlatformModules(*engine, {.headless = true});
-    std::string error;
-    ScenarioPlayer* scenario = InstallScenario(*engine, script, "items script", trace, error);
-    EXPECT_TRUE(scenario) << error;
     EXPECT_TRUE(engine->LoadSceneNow("GameScene").empty());
+    const int opening = sbtest::PlayOpening(*engine, kDt);
+    std::string error;
+    ScenarioPlayer* scenario = sbtest::InstallScenarioFromNow(*engine, script, "items script", trace, error);
+    EXPECT_TRUE(scenario) << error;
+    if (!scenario) return {};
     for (int i = 0; i < frames; ++i) engine->Tick(kDt);
     EXPECT_EQ(scenario->errorCount(), 0);
     scenario->Finish();
@@ -41,7 +46,7 @@ std::map<int, Json> RunGameScene(const Json& script, int frames) {
     std::istringstream lines(trace.str());
     for (std::string line; std::getline(lines, line);) {
         Json j = Json::parse(line);
-        if (j.contains("inspect")) byFrame[j["frame"].get<int>()] = j["inspect"];
+        if (j.contains("inspect")) byFrame[j["frame"].get<int>() - opening] = j["inspect"];
         if (j.value("event", "") == "log" && j.value("level", "") == "error") ADD_FAILURE() << line;
     }
     return byFrame;
@@ -168,6 +173,7 @@ TEST(GameSceneItems, ABombThrownUpTheStreetBurstsThenTheBatAndTheFistsStrike) {
     Script s;
     s.Key(10, "Alpha2");
     s.Mouse(40, 0, 2);  // the throw lets go 0.36 s later
+    s.Inspect(40, {"Player.position"});
     s.Inspect(70, {hand + ".DanceBomb.ammoCount", bomb + ".ExplodeBomb.explode", bomb + ".position"});
     s.Inspect(170, {bomb + ".ExplodeBomb.explode", bomb + ".position", bomb + "/Burst.activeSelf"});
     s.Inspect(240, {bomb + "/DanceZone.SphereCollider.radius"});
@@ -186,9 +192,11 @@ TEST(GameSceneItems, ABombThrownUpTheStreetBurstsThenTheBatAndTheFistsStrike) {
     EXPECT_EQ(at[70][bomb + ".ExplodeBomb.explode"], false) << "in the air";
     EXPECT_EQ(at[170][bomb + ".ExplodeBomb.explode"], true) << "burst on the street";
     EXPECT_EQ(at[170][bomb + "/Burst.activeSelf"], true);
-    const float ahead = at[170][bomb + ".position"][2].get<float>() - 14;  // the player starts at z 14, facing +Z
-    EXPECT_GT(ahead, 8) << "a throw of some 10 m";
-    EXPECT_LT(ahead, 14);
+    const Json& from = at[40]["Player.position"];
+    const float away = std::hypot(at[170][bomb + ".position"][0].get<float>() - from[0].get<float>(),
+                                  at[170][bomb + ".position"][2].get<float>() - from[2].get<float>());
+    EXPECT_GT(away, 8) << "a throw of some 10 m";
+    EXPECT_LT(away, 14);
     EXPECT_LT(at[170][bomb + ".position"][1].get<float>(), 0.3f) << "on the ground";
     EXPECT_GT(at[240][bomb + "/DanceZone.SphereCollider.radius"].get<float>(), 2) << "the floor growing";
 

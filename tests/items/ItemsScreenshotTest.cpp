@@ -16,10 +16,11 @@ namespace {
 
 class HeldItemsOnScreen : public sbtest::WindowRunTest {
 protected:
-    // Plays the script in the game scene's window and returns the path of its last frame's picture.
+    // Plays the script in the game scene's window from the moment the opening hands the player
+    // control, and returns the path of its last frame's picture.
     std::string Shoot(const std::string& events, int frames) {
         const std::string script = (dir / "script.json").string(), png = (dir / "shot.png").string();
-        std::ofstream(script) << R"({"frames": )" << frames << R"(, "events": [)" << events << "]}";
+        std::ofstream(script) << sbtest::AfterOpening(R"({"frames": )" + std::to_string(frames) + R"(, "events": [)" + events + "]}");
         const sbtest::RunResult run = RunInWindow("--assets " SB_SOURCE_DIR "/assets --size 1280x720 --script " + script +
                                                       " --trace /dev/null --screenshot " + png,
                                                   {1280, 720});

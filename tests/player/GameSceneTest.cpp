@@ -15,6 +15,7 @@
 #include "player/OutOfWorldRescue.h"
 #include "player/PlayerState.h"
 #include "player/Sliding.h"
+#include "support/Opening.h"
 
 using namespace sb;
 
@@ -22,25 +23,27 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// The game scene with a script playing, optionally with the player (and its camera rig, which sets
-// the player's heading at creation) moved to another start.
+// The game scene with a script playing from the moment the opening hands the player control (the
+// player can do nothing before), optionally with the player (and its camera rig, which turns with
+// it) moved to another start.
 class GameSceneRun {
 public:
     explicit GameSceneRun(const nlohmann::json& script) {
         RegisterAllTypes();
         engine = std::make_unique<Engine>(EngineSettings{SB_SOURCE_DIR "/assets", 1});
         InstallPlatformModules(*engine, {.headless = true});
-        std::string error;
-        scenario = InstallScenario(*engine, script, "test script", trace, error);
-        EXPECT_TRUE(scenario) << error;
         EXPECT_TRUE(engine->LoadSceneNow("GameScene").empty());
         player = GameObject::FindWithTag("Player");
+        sbtest::PlayOpening(*engine, kDt);
+        std::string error;
+        scenario = sbtest::InstallScenarioFromNow(*engine, script, "test script", trace, error);
+        EXPECT_TRUE(scenario) << error;
     }
     ~GameSceneRun() {
         if (scenario) scenario->Finish();
         engine.reset();
     }
-    // Before the first frame: place the player standing at `feet`, facing `yaw` degrees.
+    // Before the script's first frame: place the player standing at `feet`, facing `yaw` degrees.
     void StartAt(Vector3 feet, float yaw) {
         Vector3 centre = feet + Vector3{0, 0.95f, 0};
         player->transform().SetPosition(centre);

@@ -13,6 +13,7 @@
 #include "player/CameraRayCast.h"
 #include "player/PlayerController.h"
 #include "shell/SelfieCam.h"
+#include "support/Opening.h"
 
 using namespace sb;
 
@@ -30,6 +31,8 @@ protected:
         player = GameObject::FindWithTag("Player");
         controller = player->GetComponent<PlayerController>();
         probe = GameObject::Find("CameraRig/Headbob/Main Camera")->GetComponent<CameraRayCast>();
+        // The body is the opening's until the player has control.
+        sbtest::PlayOpening(*engine, kDt);
         Frames(30);
     }
     void TearDown() override { engine.reset(); }

@@ -22,6 +22,7 @@
 #include "platform/Scenario.h"
 #include "population/EnemyControllerZelto.h"
 #include "shell/AudioManager.h"
+#include "support/Opening.h"
 
 using namespace sb;
 using Json = nlohmann::json;
@@ -30,14 +31,11 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kSecond = 60;  // frames
-// The game opens with a few seconds of the player's body standing up before control is handed over;
-// a run starts where it wants to once that is over. Script frames count from then.
-constexpr int kOpening = 5 * kSecond;
 
 struct Script {
     Json events = Json::array();
     void At(int frame, Json entry) {
-        entry["frame"] = kOpening + frame;
+        entry["frame"] = frame;
         events.push_back(std::move(entry));
     }
     void Key(int frame, const char* key) {
@@ -51,7 +49,8 @@ struct Script {
     void Inspect(int frame, std::vector<std::string> fields) { At(frame, {{"inspect", fields}}); }
 };
 
-// The game scene with a script, run through its opening; then the player can be put somewhere else.
+// The game scene run through its opening, with a script that plays from the moment the player has
+// control (script frames count from then); then the player can be put somewhere else.
 class SceneRun {
 public:
     explicit SceneRun(const Script& script) {
@@ -59,11 +58,11 @@ public:
         Log::SetQuiet(true);
         engine = std::make_unique<Engine>(EngineSettings{SB_SOURCE_DIR "/assets", 1});
         InstallPlatformModules(*engine, {.headless = true});
-        std::string error;
-        scenario = InstallScenario(*engine, {{"events", script.events}}, "people script", trace, error);
-        EXPECT_TRUE(scenario) << error;
         EXPECT_TRUE(engine->LoadSceneNow("GameScene").empty());
-        Frames(kOpening);
+        opening = sbtest::PlayOpening(*engine, kDt);
+        std::string error;
+        scenario = sbtest::InstallScenarioFromNow(*engine, {{"events", script.events}}, "people script", trace, error);
+        EXPECT_TRUE(scenario) << error;
     }
     ~SceneRun() {
         if (scenario) scenario->Finish();
@@ -94,13 +93,14 @@ public:
         std::istringstream lines(trace.str());
         for (std::string line; std::getline(lines, line);) {
             Json j = Json::parse(line);
-            if (j.contains("inspect")) byFrame[j["frame"].get<int>() - kOpening] = j["inspect"];
+            if (j.contains("inspect")) byFrame[j["frame"].get<int>() - opening] = j["inspect"];
             if (j.value("event", "") == "log" && j.value("level", "") == "error") ADD_FAILURE() << line;
         }
         EXPECT_EQ(scenario->errorCount(), 0);
         return byFrame;
     }
 
+    int opening = 0;  // its frames
     std::ostringstream trace;
     std::unique_ptr<Engine> engine;
     ScenarioPlayer* scenario = nullptr;

@@ -23,6 +23,7 @@
 #include "player/MouseCameraInput.h"
 #include "shell/GameOptions.h"
 #include "shell/OptionsScreen.h"
+#include "support/Opening.h"
 
 namespace fs = std::filesystem;
 using namespace sb;
@@ -51,15 +52,17 @@ protected:
         fs::remove_all(dataDir);
     }
 
-    // The game scene with the test's saved settings, `script` playing, after its first frame.
+    // The game scene with the test's saved settings, `script` playing from the moment the opening
+    // hands the player control (the player can do nothing before), after the script's first frame.
     void Start(const Json& script = Script(Json::array())) {
         ASSERT_TRUE(Prefs::Open(dataDir.string()));
         engine = std::make_unique<Engine>(EngineSettings{SB_SOURCE_DIR "/assets", 1});
         InstallPlatformModules(*engine, {.headless = true});
-        std::string error;
-        scenario = InstallScenario(*engine, script, "test script", trace, error);
-        ASSERT_TRUE(scenario) << error;
         ASSERT_TRUE(engine->LoadSceneNow("GameScene").empty());
+        opening = sbtest::PlayOpening(*engine, kDt);
+        std::string error;
+        scenario = sbtest::InstallScenarioFromNow(*engine, script, "test script", trace, error);
+        ASSERT_TRUE(scenario) << error;
         GameObject* holder = GameObject::Find("HUD/Options");
         ASSERT_TRUE(holder);
         options = holder->GetComponent<GameOptions>();
@@ -79,7 +82,7 @@ protected:
         for (int i = 0; i < n; ++i) engine->Tick(kDt);
     }
     // Runs up to the end of frame `frame` of the script.
-    void RunTo(int frame) { Frames(frame - static_cast<int>(Time::FrameCount())); }
+    void RunTo(int frame) { Frames(opening + frame - static_cast<int>(Time::FrameCount())); }
     float Volume() const { return engine->FindModule<AudioSystem>()->masterVolume; }
     Text* Label(const char* path) const { return GameObject::Find(std::string("HUD/Options/Panel/Window/") + path)->GetComponent<Text>(); }
     bool SourcesOn() const {
@@ -88,6 +91,7 @@ protected:
     }
 
     fs::path dataDir;
+    int opening = 0;  // its frames
     std::ostringstream trace;
     std::unique_ptr<Engine> engine;
     ScenarioPlayer* scenario = nullptr;

@@ -19,6 +19,7 @@
 #include "shell/SelfieCam.h"
 #include "shell/TimeManager.h"
 #include "shell/WarningPanel.h"
+#include "support/Opening.h"
 #include "tests/shell/ShellFixture.h"
 
 using namespace sb;
@@ -187,27 +188,31 @@ TEST_F(SelfieTest, ASecondSelfieInTheSameSecondGetsANameOfItsOwn) {
 
 namespace {
 
-// The game scene with a script playing, headless.
+// The game scene, headless, with a script playing from the moment the opening hands the player
+// control (the player can do nothing before).
 class GameSceneRun {
 public:
     explicit GameSceneRun(const nlohmann::json& script) {
         RegisterAllTypes();
         engine = std::make_unique<Engine>(EngineSettings{SB_SOURCE_DIR "/assets", 1});
         InstallPlatformModules(*engine, {.headless = true});
-        std::string error;
-        scenario = InstallScenario(*engine, script, "test script", trace, error);
-        EXPECT_TRUE(scenario) << error;
         EXPECT_TRUE(engine->LoadSceneNow("GameScene").empty());
+        sbtest::PlayOpening(*engine, kDt);
+        std::string error;
+        scenario = sbtest::InstallScenarioFromNow(*engine, script, "test script", trace, error);
+        EXPECT_TRUE(scenario) << error;
     }
     ~GameSceneRun() {
         if (scenario) scenario->Finish();
         engine.reset();
     }
-    // Before the first frame: the player standing at `feet`, facing north, its camera rig with it.
+    // Before the script's first frame: the player standing at `feet`, facing north, its camera rig
+    // with it.
     void StartAt(Vector3 feet) {
         Vector3 centre = feet + Vector3{0, 0.95f, 0};
-        GameObject::Find("Player")->transform().SetPosition(centre);
-        for (const char* name : {"Eye", "CameraRig"}) GameObject::Find(name)->transform().SetPosition(centre + Vector3{0, 0.8f, 0});
+        GameObject::Find("Player")->transform().SetPositionAndRotation(centre, Quaternion::identity());
+        for (const char* name : {"Eye", "CameraRig"})
+            GameObject::Find(name)->transform().SetPositionAndRotation(centre + Vector3{0, 0.8f, 0}, Quaternion::identity());
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Tick(kDt);

@@ -55,6 +55,17 @@ std::string RunStreetbound(const std::string& args, int& status) {
     return run.output;
 }
 
+nlohmann::json DelayedScript(nlohmann::json script, int64_t frames) {
+    if (auto events = script.find("events"); events != script.end() && events->is_array())
+        for (nlohmann::json& e : *events)
+            if (e.is_object() && e.contains("frame") && e["frame"].is_number_integer()) e["frame"] = e["frame"].get<int64_t>() + frames;
+    if (auto length = script.find("frames"); length != script.end() && length->is_number_integer())
+        *length = length->get<int64_t>() + frames;
+    return script;
+}
+
+std::string AfterOpening(const std::string& text) { return DelayedScript(nlohmann::json::parse(text), kFramesAfterOpening).dump(); }
+
 ScratchFolder::ScratchFolder(const std::string& name) : _path(fs::temp_directory_path() / ("sb-" + name + "-" + std::to_string(::getpid()))) {
     fs::remove_all(_path);
     fs::create_directories(_path);

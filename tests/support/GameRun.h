@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace sbtest {
 
@@ -43,6 +44,17 @@ std::string StreetboundCommand(const std::filesystem::path& dataDir, const std::
 // Runs the game with saved settings in a folder of this test program's and returns what it printed
 // on standard output (its errors are left out, so a trace or an inspection reads clean).
 std::string RunStreetbound(const std::string& args, int& status);
+
+// The game scene opens with the player's body standing up in front of the house for 4.15 s, the HUD
+// hidden and the player without control; at the default 60 frames a second control comes at frame
+// 250. A run of the game as it is played acts and looks from this frame on.
+inline constexpr int kFramesAfterOpening = 270;
+
+// `script` (a scenario script) with every entry, and its length, `frames` later.
+nlohmann::json DelayedScript(nlohmann::json script, int64_t frames);
+// The scenario script `text` for a run of the game scene, its frames counted from
+// kFramesAfterOpening on.
+std::string AfterOpening(const std::string& text);
 
 // A folder under the temporary directory, named after `name` and this process, empty at the start
 // and removed with everything in it at the end.
