@@ -11,7 +11,9 @@ const char* UsageText() {
            "  --frames N            run N frames, then exit\n"
            "  --dt S                frame time of a headless run in seconds (default 1/60)\n"
            "  --scene NAME          start in this scene instead of the start scene\n"
-           "  --seed K              seed of the game's random numbers (default 1)\n"
+           "  --seed K              seed of the game's random numbers (default 1), and of the bot's\n"
+           "  --bot                 a restless player plays the scene headless for --frames N, with\n"
+           "                        invariants checked every frame; a breach ends the run (exit 5)\n"
            "  --data-dir DIR        where saved settings live (default $XDG_DATA_HOME/streetbound)\n"
            "  --assets DIR          where the assets are (default ./assets, else the installed ones)\n"
            "  --inspect PATH.field  print the final value of a field as JSON (repeatable)\n"
@@ -75,6 +77,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         else if (a == "--verbose") c.verbose = true;
         else if (a == "--debug-view") c.debugView = true;
         else if (a == "--profile") c.profile = true;
+        else if (a == "--bot") c.bot = true;
         else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             if (!ParseNumber(v, c.frames) || c.frames < 0) { error = "--frames needs a whole number >= 0, not \"" + v + "\""; return std::nullopt; }
@@ -110,6 +113,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     if (c.headless && c.frames < 0 && c.script.empty() && !c.checkAssets && !c.help) {
         error = "--headless needs --frames N (or a --script, which runs to its last frame)";
+        return std::nullopt;
+    }
+    if (c.bot && (!c.headless || c.frames < 0 || !c.script.empty())) {
+        error = "--bot plays by itself in a --headless run of --frames N (no --script)";
         return std::nullopt;
     }
     if (c.headless && !c.screenshot.empty()) {

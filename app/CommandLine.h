@@ -28,6 +28,7 @@ struct CommandLine {
     std::string script;
     std::string trace;
     std::string record;          // write the window run's input here as a script that replays it
+    bool bot = false;            // a restless player plays (headless), with invariants checked every frame
     bool mouseAsTouch = false;   // the left mouse button acts as a finger (testing phone controls)
     int width = 0, height = 0;   // --size; 0: as the window was when the game last closed
 };

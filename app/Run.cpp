@@ -1,8 +1,10 @@
 #include "app/Run.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
+#include "bot/Bot.h"
 #include "demo/DemoTypes.h"
 #include "platform/Engine.h"
 #include "platform/Inspect.h"
@@ -80,10 +82,23 @@ int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
     InstallPlatformModules(engine, {.headless = true});
     // Before the scene loads, so the trace has that load too.
     ScenarioPlayer* scenario = nullptr;
-    if (!c.script.empty() || !c.trace.empty()) {
+    if (!c.bot && (!c.script.empty() || !c.trace.empty())) {
         std::string error;
         scenario = InstallScenario(engine, {c.script, c.trace, &out}, error);
         if (!scenario) {
+            err << "streetbound: " << error << "\n";
+            return 2;
+        }
+    }
+    // The bot's trace goes where a script's would: --trace, else standard output.
+    std::ofstream botTrace;
+    Bot* bot = nullptr;
+    if (c.bot) {
+        if (!c.trace.empty()) botTrace.open(c.trace);
+        std::string error;
+        if (!c.trace.empty() && !botTrace) error = "cannot write the trace to \"" + c.trace + "\"";
+        else bot = InstallBot(engine, {.seed = c.seed, .trace = c.trace.empty() ? &out : &botTrace}, error);
+        if (!bot) {
             err << "streetbound: " << error << "\n";
             return 2;
         }
@@ -98,8 +113,12 @@ int RunHeadless(const CommandLine& c, std::ostream& out, std::ostream& err) {
     // After the load, which is not a frame.
     if (c.profile) engine.SetProfiling(true);
     int64_t frames = c.frames >= 0 ? c.frames : (scenario ? scenario->lastFrame() : 0);
-    for (int64_t i = 0; i < frames; ++i) engine.Tick(scenario ? scenario->PrepareNextFrame(c.dt, true) : c.dt);
+    for (int64_t i = 0; i < frames && !(bot && bot->isBreached()); ++i) engine.Tick(scenario ? scenario->PrepareNextFrame(c.dt, true) : c.dt);
     int status = 0;
+    if (bot) {
+        err << "streetbound: " << bot->Summary() << "\n";
+        if (bot->isBreached()) status = 5;
+    }
     if (scenario) {
         scenario->Finish();
         if (scenario->errorCount() > 0) {

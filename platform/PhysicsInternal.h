@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -273,11 +274,15 @@ struct PhysicsWorld::Impl {
 
     std::vector<PairRecord> pairs;
     std::vector<uint32_t> freePairs;
-    std::unordered_map<uint64_t, uint32_t> pairByKey;
+    // Touches begin and end all the time (ragdolls, cars, props, triggers), each adding a node to
+    // the two maps below and freeing it again; the nodes come from this pool, which keeps what they
+    // free for the next, so a game in full swing allocates nothing here once the pool has grown.
+    std::pmr::unsynchronized_pool_resource contactNodes;
+    std::pmr::unordered_map<uint64_t, uint32_t> pairByKey{&contactNodes};
     struct ManifoldLink {
         uint32_t pair, generation;
     };
-    std::unordered_map<const btPersistentManifold*, ManifoldLink> manifoldPairs;
+    std::pmr::unordered_map<const btPersistentManifold*, ManifoldLink> manifoldPairs{&contactNodes};
     std::vector<uint32_t> touched;
     std::vector<uint32_t> triggerPairs;
     int contactPairCount = 0;
