@@ -2,10 +2,12 @@
 // loops (BM_TrafficFrame), beside the same frame with the traffic cars switched off before the first
 // frame (BM_NoTrafficFrame). The difference is what the traffic costs a frame: the cars' AI, their
 // obstacle rays, the raycast vehicles and their wheels, and their triggers meeting people. Allocations
-// per frame are counted in our operator new, Bullet's allocator and Detour's (`driving` is how many
-// cars were moving at the end). Run from the repository's root (the scene's assets are read from
+// per frame are those of operator new (the game's own count, bot/AllocationCount.h, which the app
+// links) and of Bullet's and Detour's allocators (`driving` is how many cars were moving at the end). Run from the repository's root (the scene's assets are read from
 // ./assets), on a shared machine with --benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=5.
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -14,9 +16,8 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "AllocationCounter.h"
-
 #include "app/Run.h"
+#include "bot/AllocationCount.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"
@@ -25,19 +26,22 @@
 
 namespace {
 
+std::atomic<int64_t> gLibraryAllocations{0};
+int64_t Allocations() { return sb::AllocationCount() + gLibraryAllocations.load(); }
+
 void* CountedDtAlloc(size_t size, dtAllocHint) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
 void CountedDtFree(void* p) { std::free(p); }
 void* CountedAlignedAlloc(size_t size, int alignment) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
     const size_t a = static_cast<size_t>(alignment);
     return std::aligned_alloc(a, (size + a - 1) / a * a);
 }
 void CountedAlignedFree(void* p) { std::free(p); }
 void* CountedAlloc(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
 void CountedFree(void* p) { std::free(p); }
@@ -92,10 +96,9 @@ struct GameScene {
 
 void SteadyFrame(benchmark::State& state, bool isTrafficOn) {
     GameScene scene(isTrafficOn);
-    const long before = gAllocations.load();
+    const int64_t before = Allocations();
     for (auto _ : state) scene.engine->Tick(kDt);
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(Allocations() - before), benchmark::Counter::kAvgIterations);
     state.counters["cars"] = static_cast<double>(scene.traffic.size());
     state.counters["driving"] = scene.Driving();
 }
