@@ -35,7 +35,6 @@ struct CarLog {
     float standing = 0;
     int waypointsPassed = 0;
     int lastWaypoint = 0;
-    int haltsForPeople = 0;     // times it came to a stop with a pedestrian just ahead
     float closestPersonAtSpeed = 1e9f;  // metres from its front bumper, while above 10 km/h
 };
 
