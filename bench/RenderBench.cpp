@@ -33,6 +33,7 @@
 #include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
+#include "player/PlayerRespawn.h"
 
 namespace {
 
@@ -210,6 +211,9 @@ bool BuildGameOverview(std::string& error) {
     }
     player->SetEnabled(false);
     player->gameObject()->tag = "Untagged";
+    // No opening: it hides the HUD for 4.15 s, and this is a frame of the game as it is played.
+    if (GameObject* body = GameObject::FindWithTag("Player"))
+        if (auto* respawn = body->GetComponent<PlayerRespawn>()) respawn->SetEnabled(false);
     GameObject* eye = GameObject::Create("Overview");
     eye->tag = "MainCamera";
     eye->transform().SetPosition({22, 170, -24});
