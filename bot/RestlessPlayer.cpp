@@ -10,7 +10,6 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
-#include "player/CameraLook.h"
 #include "player/PlayerController.h"
 #include "player/PlayerRespawn.h"
 #include "population/EnemyControllerZelto.h"
@@ -24,12 +23,14 @@ namespace {
 // turns by at most this much a frame, as a quick hand would.
 constexpr float kDegreesPerPixel = 0.07f;
 constexpr float kMaxTurnPerFrame = 12;
+constexpr float kAimGain = 0.5f;
 constexpr float kCornerReach = 1.2f;      // metres: a path corner counts as reached
 constexpr float kTargetRange = 25;        // metres: people farther off are not shot at
 constexpr float kCarReach = 40;           // metres of straight line to the parked car it walks to
 constexpr const char* kRespawnButton = "HUD/DeathScreen/Screen/RespawnButton";
 constexpr const char* kDeathScreen = "HUD/DeathScreen/Screen";
 constexpr const char* kClimbWall = "TrialCorner/ClimbWall";
+constexpr const char* kCamera = "CameraRig/Headbob/Main Camera";
 
 constexpr const char* kActivityNames[] = {"idle", "walk", "lookAround", "shoot", "throwBomb", "slap",
                                           "goToCar", "drive", "climb", "respawn"};
@@ -49,12 +50,6 @@ void WriteVector(std::ostream& out, Vector3 v) { out << '[' << v.x << ',' << v.y
 bool IsShown(const char* path) {
     GameObject* g = FindObjectByPath(path);
     return g && g->activeInHierarchy();
-}
-
-CameraLook* FindCameraLook() {
-    for (auto& g : Engine::Current().objects())
-        if (auto* look = g->GetComponent<CameraLook>()) return look;
-    return nullptr;
 }
 
 }  // namespace
@@ -312,9 +307,19 @@ void RestlessPlayer::OnFoot(InputSystem& input) {
             GameObject* t = _target.Get();
             auto* person = t ? t->GetComponent<EnemyControllerZelto>() : nullptr;
             if (!person || person->isDead) {
-                _timeLeft = std::min(_timeLeft, 0.5f);
                 Hold(input, KeyCode::Mouse0, false);
                 Hold(input, KeyCode::W, false);
+                // Down: off to where it fell, for the money it dropped.
+                if (person && PathTo(feet, t->transform().position())) {
+                    TraceBegin("collect");
+                    _trace << ",\"from\":\"" << t->name << "\",\"to\":";
+                    WriteVector(_trace, _goal);
+                    TraceEnd();
+                    _target = nullptr;
+                    Begin(Activity::Walk, 15.0f);
+                } else {
+                    _timeLeft = std::min(_timeLeft, 0.5f);
+                }
                 break;
             }
             Vector3 at = t->transform().position() + Vector3{0, 1.2f, 0};
@@ -367,19 +372,23 @@ void RestlessPlayer::Fidget(InputSystem& input) {
 
 void RestlessPlayer::Aim(InputSystem& input, Vector3 target, bool pitch) {
     PlayerController* player = PlayerController::I;
-    Vector3 from = player->transform().position() + Vector3{0, 0.8f, 0};
+    if (!_camera) _camera = FindObjectByPath(kCamera);
+    GameObject* camera = _camera.Get();
+    Vector3 from = camera ? camera->transform().position() : player->transform().position() + Vector3{0, 0.8f, 0};
     Vector3 to = target - from;
     float yawError = Wrap180(YawOf(to) - YawOf(player->transform().forward()));
     float pitchError = 0;
-    if (pitch) {
-        if (!_look) _look = FindCameraLook();
-        if (CameraLook* look = _look.Get()) {
-            float wanted = -std::atan2(to.y, std::max(Horizontal(to), 0.01f)) * kRad2Deg;
-            pitchError = wanted - look->rot.x;
-        }
+    if (pitch && camera) {
+        // Both as the view shows them: degrees below the horizon.
+        Vector3 looking = camera->transform().forward();
+        float now = -std::asin(std::clamp(looking.y, -1.0f, 1.0f)) * kRad2Deg;
+        float wanted = -std::atan2(to.y, std::max(Horizontal(to), 0.01f)) * kRad2Deg;
+        pitchError = wanted - now;
     }
-    Look(input, std::clamp(yawError, -kMaxTurnPerFrame, kMaxTurnPerFrame),
-         std::clamp(pitchError, -kMaxTurnPerFrame, kMaxTurnPerFrame));
+    // Half the error a frame: the aim assist pulls towards a target too, and the two together would
+    // overshoot and swing round it.
+    Look(input, std::clamp(yawError * kAimGain, -kMaxTurnPerFrame, kMaxTurnPerFrame),
+         std::clamp(pitchError * kAimGain, -kMaxTurnPerFrame, kMaxTurnPerFrame));
 }
 
 void RestlessPlayer::Look(InputSystem& input, float yawDegrees, float pitchDegrees) {

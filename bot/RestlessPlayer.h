@@ -22,7 +22,6 @@
 
 namespace sb {
 
-class CameraLook;
 class GameObject;
 class Transform;
 
@@ -95,7 +94,7 @@ private:
     size_t _corner = 0;
     Vector3 _goal;
     Ref<GameObject> _target;     // who to shoot or slap, the car to walk to
-    Ref<CameraLook> _look;
+    Ref<GameObject> _camera;     // the first-person view, to aim with
     Vector3 _lastFeet;
     float _stuckSeconds = 0;
     float _reverseSeconds = 0;
