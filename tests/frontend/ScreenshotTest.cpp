@@ -181,6 +181,20 @@ TEST_F(WindowTest, WithoutADisplayAScreenshotFailsAndAPlainRunGoesHeadless) {
 
 }  // namespace
 
+// The game's opening as a new player sees it: from down the street the view frames the player's body
+// standing up by the house's door (its blue shirt in the middle of the picture), not a wall.
+TEST_F(WindowTest, TheOpeningFramesThePlayersBodyStandingUpByTheHouseDoor) {
+    fs::path shot = dir / "opening.png";
+    RunResult r = RunInWindow("--assets " SB_SOURCE_DIR "/assets --scene GameScene --frames 150 --screenshot " + shot.string(), {1280, 720});
+    ASSERT_EQ(r.status, 0) << r.output;
+    Picture pic(shot.string());
+    ASSERT_TRUE(pic.isLoaded());
+    int shirt = 0;
+    for (int y = 340; y < 540; ++y)
+        for (int x = 560; x < 760; ++x) shirt += IsNear(pic.At(x, y), {64, 120, 169}, 25);
+    EXPECT_GT(shirt, 400) << "pixels of the body's shirt round the middle of the view";
+}
+
 // The game scene as the player first sees it once in control: the street ahead, the joystick, the
 // crosshair.
 TEST_F(WindowTest, TheGameSceneShowsTheCityAndTheOnScreenControls) {
