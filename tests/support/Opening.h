@@ -1,10 +1,13 @@
 // The game scene opens as a new game does: the player's body stands up in front of the house while
-// the camera glides past, and control is handed over 4.15 s later. A test of the game scene lets that
+// the camera glides in, and control is handed over 4.15 s later. A test of the game scene lets that
 // play and acts only once the player has control; this is the one place that waits for it.
 //
 //     engine->LoadSceneNow("GameScene");
 //     sbtest::PlayOpening(*engine, kDt);
 //     scenario = sbtest::InstallScenarioFromNow(*engine, script, "test script", trace, error);
+//
+// A run that truly needs no opening (a benchmark of a steady frame, say) switches the player's
+// PlayerRespawn off before the first frame; then the player starts in control where the scene puts it.
 //
 // Header only: the test programs that run the game scene in process link the game's libraries, the
 // others (the window's, the installed game's) need none of this.
