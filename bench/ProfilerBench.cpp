@@ -9,16 +9,17 @@
 //   busy machine slows both alike; `overhead_us` is the difference per frame, `overhead_pct` of the
 //   frame with profiling off, `per_callback_ns` the difference over the callbacks timed, and
 //   `extra_allocs/frame` the allocations of a profiled frame beyond those of a plain one.
-// Run from the repository's root (the scene's assets are read from ./assets).
+// Allocations are those of operator new, through the game's own count (bot/AllocationCount.h, which
+// the app links). Run from the repository's root (the scene's assets are read from ./assets).
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
-
 #include "app/Run.h"
+#include "bot/AllocationCount.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"
@@ -54,9 +55,9 @@ void BM_TimedCallbacks(benchmark::State& state) {
     const float dt = Time::FixedDeltaTime();
     if (state.range(1) != 0) engine.SetProfiling(true);
     for (int i = 0; i < 10; ++i) engine.Tick(dt);
-    const long before = gAllocations.load();
+    const int64_t before = AllocationCount();
     for (auto _ : state) engine.Tick(dt);
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TimedCallbacks)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 
@@ -95,9 +96,9 @@ void BM_GameSceneFrame(benchmark::State& state) {
     GameScene scene;
     const bool isProfiling = state.range(0) != 0;
     if (isProfiling) scene.StartProfiling();
-    const long before = gAllocations.load();
+    const int64_t before = AllocationCount();
     for (auto _ : state) scene.engine->Tick(kDt);
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
     if (isProfiling) state.counters["callbacks/frame"] = scene.CallbacksPerFrame();
 }
 BENCHMARK(BM_GameSceneFrame)->Arg(0)->Arg(1)->Iterations(1200)->Unit(benchmark::kMicrosecond);
@@ -107,16 +108,16 @@ void BM_ProfilingOverhead(benchmark::State& state) {
     scene.StartProfiling();
     constexpr int kBlock = 30;
     double off = 0, on = 0;
-    long allocationsOff = 0, allocationsOn = 0;
+    int64_t allocationsOff = 0, allocationsOn = 0;
     int blocks = 0;
     for (auto _ : state) {
         for (bool isOn : {false, true}) {
             scene.engine->SetProfiling(isOn);
-            const long before = gAllocations.load();
+            const int64_t before = AllocationCount();
             const auto t0 = Clock::now();
             scene.Frames(kBlock);
             (isOn ? on : off) += std::chrono::duration<double>(Clock::now() - t0).count();
-            (isOn ? allocationsOn : allocationsOff) += gAllocations.load() - before;
+            (isOn ? allocationsOn : allocationsOff) += AllocationCount() - before;
         }
         ++blocks;
     }

@@ -251,7 +251,7 @@ TEST(ProfileCommandLine, PrintsTheTableAtExitAndKeepsStandardOutputForTheInspect
         EXPECT_TRUE(rows.count(Profiler::StageName(static_cast<ProfileStage>(i)))) << Profiler::StageName(static_cast<ProfileStage>(i)) << "\n" << table;
     // The traffic car drives round its loop: its steps are a part of the physics world's.
     ASSERT_TRUE(rows.count("vehicles") && rows.count("physics") && rows.count("frame"));
-    EXPECT_GT(rows.at("vehicles")[0], 0) << table;
+    EXPECT_GT(rows.at("vehicles")[2], 0) << "its longest frame, which the table's three decimals show\n" << table;
     EXPECT_LE(rows.at("vehicles")[0], rows.at("physics")[0]) << table;
     EXPECT_LE(rows.at("physics")[0], rows.at("fixed steps")[0]) << table;
     EXPECT_LE(rows.at("fixed steps")[0], rows.at("frame")[0]) << table;
