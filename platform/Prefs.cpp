@@ -131,10 +131,14 @@ public:
         sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
         // Read-only checks first, so a file of another shape is not switched to WAL before it is kept.
+        // The full check: the quick one misses rows out of key order, which make lookups by key miss.
         std::vector<std::string> rows;
-        if (auto e = Query("PRAGMA quick_check", rows)) return e;
+        if (auto e = Query("PRAGMA integrity_check", rows)) return e;
         if (rows.size() != 1 || rows[0] != "ok")
             return OpenError{0, "integrity check failed: " + (rows.empty() ? std::string("no result") : rows[0])};
+        // SQLite opens a file it may not write (write-protected, or of a newer write format) for
+        // reading alone; every Save() would then fail. Such a file is left as it is, like a locked one.
+        if (sqlite3_db_readonly(_db, "main") == 1) return OpenError{SQLITE_READONLY, "the file can only be read"};
         bool isEmpty = false;
         if (auto e = CheckShape(isEmpty)) return e;
 

@@ -317,6 +317,8 @@ TEST_F(PrefsTest, CorruptStoreIsMovedAsideAndAFreshOneStarted) {
         {"another table beside ours", "",
          "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value ANY) STRICT, WITHOUT ROWID;"
          "CREATE TABLE notes (n)"},
+        // Keys out of order and a type gone null, which SQLite's quick check passes.
+        {"rows out of key order", ReadFile(SB_TEST_FIXTURES "/fuzz/store/rows-out-of-key-order")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,6 +369,23 @@ TEST_F(PrefsTest, HandMadeRowsWithoutATypeOrOfAnotherRangeAreSkipped) {
     for (const char* key : {"untyped", "wide", "worded"}) EXPECT_FALSE(Prefs::HasKey(key)) << key;
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("skipped 3 unreadable values"), std::string::npos) << warnings[0];
+}
+
+// A store SQLite can only read (here one of a write format newer than it knows) once opened as if
+// good and then failed every save; it is left as it is, and the settings are kept in memory.
+TEST_F(PrefsTest, StoreThatCanOnlyBeReadIsLeftInPlaceAndRunsInMemory) {
+    std::string bytes = RealStoreBytes(dir / "scratch");
+    bytes[18] = 4;  // the header's write format
+    WriteFile(Store(), bytes);
+    EXPECT_FALSE(Prefs::Open(dir.string()));
+    EXPECT_FALSE(Prefs::IsOpen());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("can only be read"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(CorruptFiles().empty());
+    Prefs::SetInt("TotalMoney", 5);
+    EXPECT_TRUE(Prefs::Save());
+    Prefs::Close();
+    EXPECT_TRUE(ReadFile(Store()) == bytes) << "the file was changed";
 }
 
 TEST_F(PrefsTest, StoreLockedByAnotherProcessIsLeftInPlace) {
