@@ -4,10 +4,12 @@
 //   and the ten traffic cars go about as ever. In the same run, the libraries' own work for the same
 //   bodies: dtCrowd::update for every agent (called once more after each frame) and Bullet's
 //   internal steps of the world (timed from its tick callbacks, inside the engine's own step).
-//   `ratio` is the frame over the two together; `allocs/frame` must be 0. The cost of an officer is
+//   `ratio` is the frame over the two together; `allocs/frame` (operator new's, counted by the
+//   game's own count, and Detour's and Bullet's) must be 0. The cost of an officer is
 //   the difference between rows over the difference in N.
 // The player cannot die and the arrest timer is held at 0 between frames, so the chase never ends.
 // Run from the repository's root (the scene's assets are read from ./assets).
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -19,9 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "AllocationCounter.h"
-
 #include "app/Run.h"
+#include "bot/AllocationCount.h"
 #include "platform/Engine.h"
 #include "platform/Inspect.h"
 #include "platform/Log.h"
@@ -38,19 +39,24 @@
 
 namespace {
 
+// Detour's and Bullet's own allocations, which go round operator new.
+std::atomic<long> gLibraryAllocations{0};
+// Allocations so far: operator new's, through the game's own count, and the libraries'.
+long Allocations() { return static_cast<long>(sb::AllocationCount()) + gLibraryAllocations.load(); }
+
 void* CountedDtAlloc(size_t size, dtAllocHint) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
 void CountedDtFree(void* p) { std::free(p); }
 void* CountedAlignedAlloc(size_t size, int alignment) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
     const size_t a = static_cast<size_t>(alignment);
     return std::aligned_alloc(a, (size + a - 1) / a * a);
 }
 void CountedAlignedFree(void* p) { std::free(p); }
 void* CountedAlloc(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
 void CountedFree(void* p) { std::free(p); }
@@ -157,11 +163,11 @@ void BM_ChaseFrame(benchmark::State& state) {
     const uint64_t searchesBefore = chase.navigation->pathSearchCount();
     for (auto _ : state) {
         gBulletSeconds = 0;
-        const long before = gAllocations.load();
+        const long before = Allocations();
         auto t0 = Clock::now();
         chase.Frame();
         auto t1 = Clock::now();
-        allocations += gAllocations.load() - before;
+        allocations += Allocations() - before;
         crowd->update(kDt, nullptr);
         auto t2 = Clock::now();
         const double f = std::chrono::duration<double>(t1 - t0).count();
