@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bot/AllocationCount.h"
+#include "platform/AllocationCount.h"
 #include "economy/MoneyManager.h"
 #include "platform/Input.h"
 #include "platform/Time.h"

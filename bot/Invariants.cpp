@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "bot/AllocationCount.h"
+#include "platform/AllocationCount.h"
 #include "economy/MoneyManager.h"
 #include "economy/MoneyPool.h"
 #include "items/Gun.h"

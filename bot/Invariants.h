@@ -40,8 +40,14 @@ struct InvariantSettings {
     // joints with the physics world again (about 250 allocations an officer, so a star that sends nine
     // makes over two thousand), a death starts timed sequences (a routine's frame is an allocation)
     // and a warning is a string. The budget is above the heaviest such frame; what grows frame after
-    // frame shows in the resident memory.
+    // frame shows in the resident memory. Under the address sanitizer every malloc is counted too (the
+    // physics library's bodies, shapes and pairs): a star sending six officers made 10,392 there, so
+    // the budget is eight times as large.
+#if defined(__SANITIZE_ADDRESS__)
+    int64_t frameAllocationBudget = 32768;
+#else
     int64_t frameAllocationBudget = 4096;
+#endif
 };
 
 class Invariants {

@@ -153,10 +153,7 @@ void RestlessPlayer::ChooseOnFoot() {
             Begin(Activity::Walk, 40.0f);
         }
     } else if (roll < 57) {
-        GameObject* wall = FindObjectByPath(kClimbWall);
-        Vector3 foot = wall ? wall->transform().position() : Vector3{};
-        // The foot of the wall on the open side (the wall faces -x), 1.5 m out.
-        if (wall && PathTo(feet, Vector3{foot.x - 1.5f, 0, foot.z}))
+        if (ChooseWallFoot(feet))
             Begin(Activity::Climb, 40.0f);
         else if (ChooseGoal(feet, 10, 120))
             Begin(Activity::Walk, 40.0f);
@@ -190,6 +187,26 @@ bool RestlessPlayer::PathTo(Vector3 from, Vector3 to) {
     }
     _goal = _path.back();
     return true;
+}
+
+bool RestlessPlayer::ChooseWallFoot(Vector3 from) {
+    GameObject* wall = FindObjectByPath(kClimbWall);
+    if (!wall) return false;
+    // The wall is a box; its faces are across its thinnest side. A metre out from either face, on the
+    // ground, whichever the mesh reaches.
+    Transform& t = wall->transform();
+    Vector3 size = t.lossyScale();
+    Vector3 normal = size.x < size.z ? t.right() : t.forward();
+    float out = std::min(size.x, size.z) * 0.5f + 1.0f;
+    Vector3 centre{t.position().x, 0, t.position().z};
+    for (float side : {1.0f, -1.0f}) {
+        Vector3 foot = centre + normal * (out * side);
+        if (PathTo(from, foot)) {
+            _wallFacing = normal * -side;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool RestlessPlayer::ChooseGoal(Vector3 from, float minLength, float maxLength) {
@@ -279,8 +296,8 @@ void RestlessPlayer::OnFoot(InputSystem& input) {
             }
             if (!FollowPath(input, feet)) {
                 if (_activity == Activity::Climb) {
-                    // At the foot of the wall: face it and walk into it until over the top.
-                    Aim(input, feet + Vector3{1, 0, 0}, false);
+                    // At the foot of the wall: face it and walk into it until up.
+                    Aim(input, feet + _wallFacing + Vector3{0, 1.7f, 0}, false);
                     Hold(input, KeyCode::W, true);
                     if (player->transform().position().y > 3.5f) _timeLeft = 0;
                     _timeLeft = std::min(_timeLeft, 6.0f);

@@ -60,6 +60,8 @@ private:
     bool ChooseGoal(Vector3 from, float minLength, float maxLength);
     bool PathTo(Vector3 from, Vector3 to);
     bool ChooseTarget(Vector3 from);
+    // A path to the foot of the trial corner's climbing wall, and the way to face it from there.
+    bool ChooseWallFoot(Vector3 from);
     GameObject* NearestParkedCar(Vector3 from) const;
 
     void OnFoot(InputSystem& input);
@@ -93,6 +95,7 @@ private:
     std::vector<Vector3> _path;  // corners still to reach, on foot
     size_t _corner = 0;
     Vector3 _goal;
+    Vector3 _wallFacing;
     Ref<GameObject> _target;     // who to shoot or slap, the car to walk to
     Ref<GameObject> _camera;     // the first-person view, to aim with
     Vector3 _lastFeet;

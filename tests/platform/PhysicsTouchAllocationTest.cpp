@@ -6,10 +6,20 @@
 using namespace sb;
 using sbtest::PhysicsTest;
 
+namespace {
+// Counts the touches its zone hears of, without allocating as it does.
+struct EnterCount : Component {
+    int enters = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+};
+}  // namespace
+
 TEST_F(PhysicsTest, TouchesThatBeginAndEndAgainAllocateNothingOnceWarm) {
     // Three trigger zones in a row and four kinematic balls sweeping back and forth through them, so
     // every pass begins and ends touches with each zone.
-    for (int z = 0; z < 3; ++z) Box({static_cast<float>(z) * 4, 0, 0}, {2, 2, 2}, {}, 0, true, "Zone");
+    std::vector<EnterCount*> zones;
+    for (int z = 0; z < 3; ++z)
+        zones.push_back(Box({static_cast<float>(z) * 4, 0, 0}, {2, 2, 2}, {}, 0, true, "Zone")->gameObject()->AddComponent<EnterCount>());
     std::vector<GameObject*> balls;
     for (int b = 0; b < 4; ++b) {
         GameObject* g = GameObject::Create("Mover");
@@ -30,5 +40,6 @@ TEST_F(PhysicsTest, TouchesThatBeginAndEndAgainAllocateNothingOnceWarm) {
     long before = gAllocations.load();
     for (int pass = 0; pass < 6; ++pass) sweep();
     EXPECT_EQ(gAllocations.load() - before, 0) << "allocations in six passes, each beginning and ending 12 touches";
+    for (EnterCount* zone : zones) EXPECT_EQ(zone->enters, 8 * 4) << "every ball entered every zone on every pass";
     EXPECT_EQ(world->stats().triggerPairs, 0);
 }
