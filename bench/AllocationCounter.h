@@ -1,18 +1,19 @@
-// Counts heap allocations, so a benchmark can show that a per-frame path allocates nothing.
-// Include it in exactly one file of a benchmark program: it replaces the global operator new and
-// delete. Read gAllocations before and after the measured loop.
+// Counts heap allocations, so a benchmark or a test can show that a per-frame path allocates nothing.
+// The count is the engine's own (platform/AllocationCount.h: operator new, or every malloc under the
+// sanitizer); `gAllocations` adds what a benchmark's own hooks into a library's allocator count. Read
+// gAllocations before and after the measured loop.
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 
-inline std::atomic<long> gAllocations{0};
+#include "platform/AllocationCount.h"
 
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+struct AllocationTally {
+    std::atomic<long> libraries{0};  // counted by the benchmark's own allocator hooks
+
+    long load() const { return static_cast<long>(sb::AllocationCount()) + libraries.load(); }
+    void fetch_add(long n, std::memory_order order) { libraries.fetch_add(n, order); }
+};
+
+inline AllocationTally gAllocations;

@@ -9,8 +9,8 @@
 //   busy machine slows both alike; `overhead_us` is the difference per frame, `overhead_pct` of the
 //   frame with profiling off, `per_callback_ns` the difference over the callbacks timed, and
 //   `extra_allocs/frame` the allocations of a profiled frame beyond those of a plain one.
-// Allocations are those of operator new, through the game's own count (bot/AllocationCount.h, which
-// the app links). Run from the repository's root (the scene's assets are read from ./assets).
+// Allocations are those of operator new, through the engine's own count (platform/AllocationCount.h).
+// Run from the repository's root (the scene's assets are read from ./assets).
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/Run.h"
-#include "bot/AllocationCount.h"
+#include "platform/AllocationCount.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"

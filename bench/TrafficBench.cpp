@@ -2,10 +2,10 @@
 // loops (BM_TrafficFrame), beside the same frame with the traffic cars switched off before the first
 // frame (BM_NoTrafficFrame). The difference is what the traffic costs a frame: the cars' AI, their
 // obstacle rays, the raycast vehicles and their wheels, and their triggers meeting people. Allocations
-// per frame are those of operator new (the game's own count, bot/AllocationCount.h, which the app
-// links) and of Bullet's and Detour's allocators (`driving` is how many cars were moving at the end). Run from the repository's root (the scene's assets are read from
-// ./assets), on a shared machine with --benchmark_enable_random_interleaving=true
-// --benchmark_repetitions=5.
+// per frame are those of operator new (the engine's own count, platform/AllocationCount.h) and of
+// Bullet's and Detour's allocators (`driving` is how many cars were moving at the end). Run from the
+// repository's root (the scene's assets are read from ./assets), on a shared machine with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=5.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +17,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "app/Run.h"
-#include "bot/AllocationCount.h"
+#include "platform/AllocationCount.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"
