@@ -22,7 +22,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "app/Run.h"
-#include "bot/AllocationCount.h"
+#include "platform/AllocationCount.h"
 #include "platform/Engine.h"
 #include "platform/Inspect.h"
 #include "platform/Log.h"
@@ -41,7 +41,7 @@ namespace {
 
 // Detour's and Bullet's own allocations, which go round operator new.
 std::atomic<long> gLibraryAllocations{0};
-// Allocations so far: operator new's, through the game's own count, and the libraries'.
+// Allocations so far: operator new's, through the engine's own count, and the libraries'.
 long Allocations() { return static_cast<long>(sb::AllocationCount()) + gLibraryAllocations.load(); }
 
 void* CountedDtAlloc(size_t size, dtAllocHint) {
