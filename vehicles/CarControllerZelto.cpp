@@ -33,6 +33,24 @@ Quaternion Upright(Quaternion rotation) {
     return heading.SqrMagnitude() < 1e-6f ? Quaternion::identity() : Quaternion::LookRotation(heading.Normalized());
 }
 
+// Where the player steps out: the exit point, unless a building stands there (a car stopped with
+// its door against a wall), then the other door, then ahead of the car, then behind it. A standing
+// capsule's middle and upper body are what a wall must leave free. With every side against a
+// building, or no building layer, the exit point.
+Vector3 FreeExit(const Transform& car, Vector3 exit) {
+    const int building = Layers::NameToLayer("Building");
+    if (building < 0) return exit;
+    const uint32_t mask = 1u << building;
+    constexpr float kRadius = 0.4f, kAhead = 3.5f;
+    const Vector3 local = car.InverseTransformPoint(exit);
+    const Vector3 candidates[] = {exit, car.TransformPoint({-local.x, local.y, local.z}),
+                                  car.TransformPoint({0, local.y, kAhead}), car.TransformPoint({0, local.y, -kAhead})};
+    for (Vector3 at : candidates)
+        if (!Physics::CheckSphere(at, kRadius, mask) && !Physics::CheckSphere(at + Vector3{0, 0.5f, 0}, kRadius, mask))
+            return at;
+    return exit;
+}
+
 }  // namespace
 
 void CarControllerZelto::Start() { SetThis(); }
@@ -197,7 +215,7 @@ void CarControllerZelto::OnClickCarOutButton() {
     SetObjectActive(playerObjects, true);
     SetObjectActive(carObjects, false);
 
-    const Vector3 exit = carExitPoint ? carExitPoint->transform().position() : transform().position();
+    const Vector3 exit = FreeExit(transform(), carExitPoint ? carExitPoint->transform().position() : transform().position());
     for (const Ref<GameObject>& g : playerCore) {
         GameObject* o = g.Get();
         if (!o) continue;

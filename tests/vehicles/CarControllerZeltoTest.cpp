@@ -2,6 +2,7 @@
 // exit pose, the nitro carried between cars, the zones' offers, the desktop keys, traffic left parked,
 // the controls at the wheel and on foot.
 #include <cmath>
+#include <vector>
 
 #include "DrivingFixture.h"
 #include "platform/Physics.h"
@@ -104,6 +105,48 @@ TEST_F(CarTest, GettingInHandsTheCarToThePlayerAndGettingOutPutsThePlayerBackUpr
         EXPECT_LT(p.controller->playerVelocity.Magnitude(), 1.0f) << "nor a dash from where the player got in";
         EXPECT_EQ(p.controller->currentCar.Get(), car.car) << "still in its zone, the car is offered again";
         EXPECT_TRUE(Shown(hud->carButton.Get()));
+    }
+}
+
+TEST_F(CarTest, GettingOutBesideABuildingStepsOutWhereNoneStands) {
+    // Walls of a building (2 m thick, 6 m tall) beside, ahead of and behind a car at (0, 0, 10),
+    // whose door is on its left (-x).
+    struct Wall {
+        Vector3 centre, size;
+    };
+    const Wall left{{-2.2f, 3, 10}, {2, 6, 8}}, right{{2.2f, 3, 10}, {2, 6, 8}}, ahead{{0, 3, 14.2f}, {8, 6, 2}};
+    struct Case {
+        const char* name;
+        std::vector<Wall> walls;
+        Vector3 steppedOut;  // where the player stands, on the ground plan
+    };
+    const Case cases[] = {
+        {"the door against a wall: out of the other door", {left}, {1.8f, 0, 10}},
+        {"walls on both sides: out ahead of the car", {left, right}, {0, 0, 13.5f}},
+        {"walls on both sides and ahead: out behind it", {left, right, ahead}, {0, 0, 6.5f}},
+    };
+    constexpr int kBuildingLayer = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Layers::SetName(kBuildingLayer, "Building");
+        for (const Wall& w : c.walls) Box(w.centre, w.size, Vector3::up(), kBuildingLayer);
+        YardCar car = Car("Car", {0, 0, 10});
+        Frames(2);
+        StandAt(car.position() + Vector3{0, 0, -2.8f});
+        ASSERT_EQ(p.controller->currentCar.Get(), car.car);
+        GetIn();
+        Frames(5);
+        GetOut();
+        Vector3 at = p.position();
+        EXPECT_NEAR(at.x, c.steppedOut.x, 0.1f);
+        EXPECT_NEAR(at.z, c.steppedOut.z, 0.1f);
+        for (const Wall& w : c.walls) {
+            bool inside = std::abs(at.x - w.centre.x) < w.size.x / 2 && std::abs(at.z - w.centre.z) < w.size.z / 2;
+            EXPECT_FALSE(inside) << "in the wall at " << w.centre.x << ", " << w.centre.z;
+        }
+        Layers::SetName(kBuildingLayer, "");
     }
 }
 
