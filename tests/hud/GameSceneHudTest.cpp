@@ -16,6 +16,7 @@
 #include "hud/UiManagerVelk.h"
 #include "platform/Engine.h"
 #include "platform/Font.h"
+#include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/PlatformTypes.h"
 #include "platform/UI.h"
@@ -384,4 +385,26 @@ TEST_F(GameSceneHudTest, GettingInSwapsTheOnFootControlsForTheDrivingOnesAndGett
     EXPECT_FALSE(Shown("HUD/Driving"));
     EXPECT_FALSE(Shown("HUD/CarOutButton"));
     EXPECT_TRUE(Shown("HUD/CarButton")) << "still by the car";
+}
+
+// The desktop keys go through the HUD's buttons, so what the scene binds to them (the in-car flag)
+// follows E and R as it follows a tap.
+TEST_F(GameSceneHudTest, TheCarKeysSwitchTheHudAsTheButtonsDo) {
+    CarControllerZelto* car = StandByParkedCar();
+    ASSERT_TRUE(car);
+    InputSystem* input = engine->FindModule<InputSystem>();
+    const auto tap = [&](KeyCode key) {
+        input->QueueKey(key, true);
+        Frames(1);
+        input->QueueKey(key, false);
+        Frames(2);
+    };
+    tap(KeyCode::E);
+    ASSERT_TRUE(player->isInCar);
+    EXPECT_TRUE(ui->inCar);
+    EXPECT_TRUE(OnFootHidden());
+    tap(KeyCode::R);
+    EXPECT_FALSE(player->isInCar);
+    EXPECT_FALSE(ui->inCar);
+    EXPECT_TRUE(OnFootShown());
 }
