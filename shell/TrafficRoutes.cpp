@@ -116,9 +116,7 @@ void TrafficRoutes::BuildRoute(TrafficRoute& route, AIWaypointsContainer& contai
     container.waypoints.clear();
     route.length = 0;
     for (size_t i = 0; i < points.size(); ++i) {
-        std::string name = "W";  // built in two steps: GCC 12 warns falsely of an overlap on "W" + string
-        name += std::to_string(i);
-        GameObject* w = GameObject::Create(name, &container.transform());
+        GameObject* w = GameObject::Create("W" + std::to_string(i), &container.transform());
         w->transform().SetPosition(points[i]);
         container.waypoints.emplace_back(w);
         route.length += Vector3::Distance(points[i], points[(i + 1) % points.size()]);
