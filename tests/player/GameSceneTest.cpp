@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Scenario.h"
 #include "platform/Time.h"
+#include "platform/UI.h"
 #include "player/Collisions.h"
 #include "player/DefaultMovement.h"
 #include "player/OutOfWorldRescue.h"
@@ -270,4 +271,23 @@ TEST(GameScene, APlayerWhoGetsPastTheBarrierIsPutBackOnThePavementAndJumpsAsBefo
         top = std::max(top, run.Position().y - 0.95f);
     }
     EXPECT_NEAR(top, 1.28f, 0.1f);
+}
+
+// The notices have a canvas of their own over the HUD, so the opening's "House" is read while the HUD
+// is hidden for it.
+TEST(GameScene, TheOpeningNamesThePlaceWhileTheHudIsHidden) {
+    RegisterAllTypes();
+    auto engine = std::make_unique<Engine>(EngineSettings{SB_SOURCE_DIR "/assets", 1});
+    InstallPlatformModules(*engine, {.headless = true});
+    ASSERT_TRUE(engine->LoadSceneNow("GameScene").empty());
+    const GameObject* hud = GameObject::Find("HUD");  // found while shown: Find skips hidden objects
+    ASSERT_TRUE(hud);
+    for (int i = 0; i < 120; ++i) engine->Tick(kDt);
+    EXPECT_FALSE(hud->activeInHierarchy()) << "the opening hides the HUD";
+    const GameObject* label = GameObject::Find("Notices/Notification/Label");
+    ASSERT_TRUE(label);
+    const Text* text = label->GetComponent<Text>();
+    ASSERT_TRUE(text && label->activeInHierarchy());
+    EXPECT_EQ(text->text, "House");
+    EXPECT_GT(text->color.a, 0.5f) << "faded in";
 }
