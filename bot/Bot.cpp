@@ -71,7 +71,8 @@ std::string Bot::Summary() const {
       << " MB after the first minute, " << _invariants.residentNow() / kMB << " MB at the end (at most "
       << _invariants.residentMax() / kMB << " MB); " << _invariants.allocatingFrames()
       << " frames allocated after the first minute (" << AllocationCountScope() << "), at most "
-      << _invariants.maxFrameAllocations() << " in one frame (frame " << _invariants.maxFrameAllocationsAt() << "); ";
+      << _invariants.maxFrameAllocations() << " in one frame (frame " << _invariants.maxFrameAllocationsAt() << "), "
+      << _invariants.poolGrowthFrames() << " of them growing the police pool; ";
     if (_invariants.isBreached())
         s << "1 breach, at frame " << _invariants.breachFrame() << ": " << _invariants.message();
     else

@@ -185,7 +185,9 @@ void Invariants::CheckPools() {
             if (police->polices.size() > pool->pool.size())
                 return Breach(std::to_string(police->polices.size()) + " officers chase, but the pool holds only " +
                               std::to_string(pool->pool.size()));
-            if (police->starCount < 0 || police->starCount > PoliceManager::kMaxStars || police->deadCount < 0)
+            // Stars go on counting past five (the HUD shows five), and keep their count after a chase
+            // until the next crime; neither count goes below zero.
+            if (police->starCount < 0 || police->deadCount < 0)
                 return Breach("the wanted level is out of range: " + std::to_string(police->starCount) + " stars, " +
                               std::to_string(police->deadCount) + " crimes");
         }
@@ -268,15 +270,23 @@ void Invariants::CheckAllocations(int64_t excludedAllocations) {
     int64_t now = AllocationCount();
     if (_lastAllocations < 0) return;
     int64_t frame = now - _lastAllocations - excludedAllocations;
+    // The police pool makes new officers only when every one is out, and never beyond what five stars
+    // send: a frame in which it grows builds whole officers, and is held to no budget.
+    const size_t poolSize = PoliceBotPool::Instance ? PoliceBotPool::Instance->pool.size() : 0;
+    const bool isPoolGrowing = poolSize > _lastPoolSize;
+    _lastPoolSize = poolSize;
     if (Time::RealTime() < _settings.warmUpSeconds) return;
     if (frame > 0) ++_allocatingFrames;
     if (frame > _maxFrameAllocations) {
         _maxFrameAllocations = frame;
         _maxFrameAllocationsAt = Time::FrameCount();
     }
-    if (frame > _settings.frameAllocationBudget)
+    if (isPoolGrowing) {
+        ++_poolGrowthFrames;
+    } else if (frame > _settings.frameAllocationBudget) {
         Breach("frame " + std::to_string(Time::FrameCount()) + " made " + std::to_string(frame) +
                " heap allocations, beyond the budget of " + std::to_string(_settings.frameAllocationBudget) + " a frame");
+    }
 }
 
 }  // namespace sb

@@ -10,7 +10,8 @@
 //   - every pedestrian and every officer on duty stands on the navigation mesh, or lies in a ragdoll
 //     (an officer joining a chase stands its first half second with its agent off);
 //   - after the warm-up (the first minute of play) the resident memory stays within a tolerance of
-//     what it was then, and no frame allocates more than the frame budget.
+//     what it was then, and no frame allocates more than the frame budget (but one that grows the
+//     police pool, which builds whole officers).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,8 @@ struct InvariantSettings {
     // joints with the physics world again (about 250 allocations an officer, so a star that sends nine
     // makes over two thousand), a death starts timed sequences (a routine's frame is an allocation)
     // and a warning is a string. The budget is above the heaviest such frame; what grows frame after
-    // frame shows in the resident memory. Under the address sanitizer every malloc is counted too (the
+    // frame shows in the resident memory. A frame in which the police pool grows (it makes officers
+    // only when every one is out, up to 34) is held to no budget. Under the address sanitizer every malloc is counted too (the
     // physics library's bodies, shapes and pairs): a star sending six officers made 10,392 there, so
     // the budget is eight times as large.
 #if defined(__SANITIZE_ADDRESS__)
@@ -70,6 +72,7 @@ public:
     int64_t allocatingFrames() const { return _allocatingFrames; }  // after the warm-up
     int64_t maxFrameAllocations() const { return _maxFrameAllocations; }
     int64_t maxFrameAllocationsAt() const { return _maxFrameAllocationsAt; }
+    int64_t poolGrowthFrames() const { return _poolGrowthFrames; }  // after the warm-up, held to no budget
     const InvariantSettings& settings() const { return _settings; }
 
     // The resident set size of this process, in bytes (0 where it cannot be read).
@@ -109,6 +112,8 @@ private:
     int64_t _allocatingFrames = 0;
     int64_t _maxFrameAllocations = 0;
     int64_t _maxFrameAllocationsAt = 0;
+    size_t _lastPoolSize = 0;
+    int64_t _poolGrowthFrames = 0;
 };
 
 }  // namespace sb
