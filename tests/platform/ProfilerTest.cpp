@@ -186,7 +186,8 @@ TEST(ProfilerPercentile, IsTheTimeNinetyNinePercentOfFramesStayWithin) {
             p.Add(ProfileStage::Navigation, i < c.slowFrames ? 10'000'000 : 1'000'000);
             p.EndFrame();
         }
-        const Profiler::Line& line = p.StageLines()[static_cast<size_t>(ProfileStage::Navigation)];
+        const std::vector<Profiler::Line> lines = p.StageLines();
+        const Profiler::Line& line = lines[static_cast<size_t>(ProfileStage::Navigation)];
         EXPECT_NEAR(line.p99Ms, c.expectedP99Ms, c.expectedP99Ms * 0.03) << c.name;
         EXPECT_NEAR(line.maxMs, c.slowFrames ? 10.0 : 1.0, 1e-9) << c.name;
         EXPECT_NEAR(line.meanMs, (c.slowFrames * 10.0 + (c.frames - c.slowFrames)) / c.frames, 1e-9) << c.name;
@@ -207,7 +208,8 @@ TEST(ProfilerRecent, ForgetsFramesOlderThanAboutASecond) {
         std::this_thread::sleep_for(std::chrono::milliseconds(260));
         frame(1'000'000);
     }
-    const Profiler::Line& line = p.StageLines()[static_cast<size_t>(ProfileStage::Tweens)];
+    const std::vector<Profiler::Line> lines = p.StageLines();
+    const Profiler::Line& line = lines[static_cast<size_t>(ProfileStage::Tweens)];
     EXPECT_NEAR(line.recentMs, 1.0, 1e-9);
     EXPECT_NEAR(line.meanMs, 46.0 / 16.0, 1e-9) << "the whole run keeps them";
     EXPECT_GT(p.recentFrameRate(), 0);
