@@ -19,6 +19,7 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "population/AiType.h"
+#include "population/RagdollParts.h"
 
 namespace sb {
 
@@ -89,17 +90,11 @@ public:
     void Update() override;
 
 private:
-    // Bones and the money pack as they were at the first frame, to put a body together again.
-    struct BonePose {
-        Ref<GameObject> bone;
-        Vector3 localPosition;
-        Quaternion localRotation;
-    };
-    void RestoreBindPose();
     void ShowMoneyPack(bool shown);
     void AttachMoneyPack();
     void DetachMoneyPack();
 
+    // Bones and the money pack as they were at the first frame, to put a body together again.
     std::vector<BonePose> _bindPose;
     BonePose _moneyPackPose;
 };

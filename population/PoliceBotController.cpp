@@ -103,29 +103,14 @@ void PoliceBotController::invokeTest() {
 }
 
 void PoliceBotController::GetRagdollColliders() {
-    ragdoColliders.clear();
-    rbs.clear();
-    _bindPose.clear();
-    GameObject* root = rig.Get();
-    if (!root) return;
-    std::vector<Collider*> colliders;
-    std::vector<Rigidbody*> bodies;
-    root->GetComponentsInChildren<Collider>(colliders, true);
-    root->GetComponentsInChildren<Rigidbody>(bodies, true);
-    for (Collider* c : colliders) {
-        ragdoColliders.emplace_back(c);
+    CollectRagdoll(rig.Get(), ragdoColliders, rbs, _bindPose);
+    for (const Ref<Collider>& c : ragdoColliders) {
         HitBox* box = c->GetComponent<HitBox>();
         if (!box) box = c->gameObject()->AddComponent<HitBox>();
         box->policeController = this;
         box->isPolice = true;
     }
-    for (Rigidbody* b : bodies) {
-        rbs.emplace_back(b);
-        const Transform& t = b->transform();
-        _bindPose.push_back({b->gameObject(), t.localPosition(), t.localRotation()});
-    }
-    if (GameObject* pack = moneyPack.Get())
-        _moneyPackPose = {pack, pack->transform().localPosition(), pack->transform().localRotation()};
+    if (GameObject* pack = moneyPack.Get()) _moneyPackPose = BonePose::Of(pack);
 }
 
 // ---- Every frame ----
@@ -221,31 +206,13 @@ void PoliceBotController::Dead(float /*speed*/) {
 // ---- Ragdoll ----
 
 void PoliceBotController::RagdollOn() {
-    for (auto& c : ragdoColliders) Enable(c, true);
-    for (auto& b : rbs)
-        if (Rigidbody* rb = b.Get()) {
-            rb->collisionDetectionMode = CollisionDetectionMode::Continuous;
-            rb->isKinematic = false;
-        }
+    LoosenRagdoll(ragdoColliders, rbs);
     Enable(animator, false);
 }
 
 void PoliceBotController::RagdollOff() {
-    for (auto& c : ragdoColliders) Enable(c, true);
-    // The animation poses only the bones its clips move; the others would keep the pose the body
-    // fell in.
-    RestoreBindPose();
-    for (auto& b : rbs)
-        if (Rigidbody* rb = b.Get()) rb->isKinematic = true;
+    StiffenRagdoll(ragdoColliders, rbs, _bindPose);
     Enable(animator, true);
-}
-
-void PoliceBotController::RestoreBindPose() {
-    for (const BonePose& p : _bindPose)
-        if (GameObject* bone = p.bone.Get()) {
-            bone->transform().SetLocalPosition(p.localPosition);
-            bone->transform().SetLocalRotation(p.localRotation);
-        }
 }
 
 // ---- Back to the pool ----
@@ -259,10 +226,7 @@ void PoliceBotController::Reset() {
     if (GameObject* pack = moneyPack.Get()) {
         // Back where it was carried: a shown pack's body fell to the ground.
         pack->transform().SetParent(&transform(), false);
-        if (_moneyPackPose.bone.Get() == pack) {
-            pack->transform().SetLocalPosition(_moneyPackPose.localPosition);
-            pack->transform().SetLocalRotation(_moneyPackPose.localRotation);
-        }
+        if (_moneyPackPose.bone.Get() == pack) _moneyPackPose.Restore();
         if (auto packHook = InterfaceRef<IMoneyPack>::On(pack)) packHook->ResetThis();
     }
     ShowMoneyPack(false);

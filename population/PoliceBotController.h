@@ -20,6 +20,7 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "population/IPoliceBot.h"
+#include "population/RagdollParts.h"
 #include "population/PoliceType.h"
 
 namespace sb {
@@ -91,14 +92,9 @@ public:
     void Update() override;
 
 private:
-    struct BonePose {
-        Ref<GameObject> bone;
-        Vector3 localPosition;
-        Quaternion localRotation;
-    };
-    void RestoreBindPose();
     void ShowMoneyPack(bool shown);
 
+    // Bones and the money pack as they were at the first frame, to put a body together again.
     std::vector<BonePose> _bindPose;
     BonePose _moneyPackPose;
     float _stoppingDistance = 0;  // the agent's own, for a player on foot
