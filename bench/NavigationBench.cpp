@@ -15,7 +15,7 @@
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
+#include "LibraryAllocations.h"
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -28,11 +28,6 @@ namespace {
 
 using namespace sb;
 
-void* CountedDtAlloc(size_t size, dtAllocHint) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedDtFree(void* p) { std::free(p); }
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kWarmFrames = 120;
@@ -293,8 +288,6 @@ void BM_LoadCityFromCache(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCityFromCache)->Unit(benchmark::kMillisecond);
 
-struct CountDetourAllocations {
-    CountDetourAllocations() { dtAllocSetCustom(CountedDtAlloc, CountedDtFree); }
-} gCountDetour;
+const bool gCountingDetour = (CountDetourAllocations(), true);
 
 }  // namespace

@@ -17,32 +17,16 @@
 #include "platform/Physics.h"
 #include "platform/PlatformTypes.h"
 
-#include "AllocationCounter.h"
+#include "LibraryAllocations.h"
 
 namespace {
-void* CountedAlignedAlloc(size_t size, int alignment) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::aligned_alloc(static_cast<size_t>(alignment), (size + static_cast<size_t>(alignment) - 1) / static_cast<size_t>(alignment) * static_cast<size_t>(alignment));
-}
-void CountedAlignedFree(void* p) { std::free(p); }
-void* CountedAlloc(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedFree(void* p) { std::free(p); }
 }  // namespace
 
 namespace {
 
 using namespace sb;
 
-// Installed before main, ahead of every Bullet object, so that nothing is freed by an allocator
-// that did not make it.
-const bool gCountingBullet = [] {
-    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedAlignedFree);
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    return true;
-}();
+const bool gCountingBullet = (CountBulletAllocations(), true);
 
 // Runs `op` until Bullet's scratch arrays have grown to their working size, then measures it.
 template <class Op>

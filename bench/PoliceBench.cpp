@@ -21,8 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "LibraryAllocations.h"
+
 #include "app/Run.h"
-#include "platform/AllocationCount.h"
 #include "platform/Engine.h"
 #include "platform/Inspect.h"
 #include "platform/Log.h"
@@ -39,36 +40,7 @@
 
 namespace {
 
-// Detour's and Bullet's own allocations, which go round operator new.
-std::atomic<long> gLibraryAllocations{0};
-// Allocations so far: operator new's, through the engine's own count, and the libraries'.
-long Allocations() { return static_cast<long>(sb::AllocationCount()) + gLibraryAllocations.load(); }
-
-void* CountedDtAlloc(size_t size, dtAllocHint) {
-    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedDtFree(void* p) { std::free(p); }
-void* CountedAlignedAlloc(size_t size, int alignment) {
-    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    const size_t a = static_cast<size_t>(alignment);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void CountedAlignedFree(void* p) { std::free(p); }
-void* CountedAlloc(size_t size) {
-    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedFree(void* p) { std::free(p); }
-
-// Installed before main, ahead of every library object, so that nothing is freed by an allocator
-// that did not make it.
-const bool gCountingLibraries = [] {
-    dtAllocSetCustom(CountedDtAlloc, CountedDtFree);
-    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedAlignedFree);
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    return true;
-}();
+const bool gCountingLibraries = (CountDetourAllocations(), CountBulletAllocations(), true);
 
 using namespace sb;
 using Clock = std::chrono::steady_clock;
@@ -163,11 +135,11 @@ void BM_ChaseFrame(benchmark::State& state) {
     const uint64_t searchesBefore = chase.navigation->pathSearchCount();
     for (auto _ : state) {
         gBulletSeconds = 0;
-        const long before = Allocations();
+        const long before = gAllocations.load();
         auto t0 = Clock::now();
         chase.Frame();
         auto t1 = Clock::now();
-        allocations += Allocations() - before;
+        allocations += gAllocations.load() - before;
         crowd->update(kDt, nullptr);
         auto t2 = Clock::now();
         const double f = std::chrono::duration<double>(t1 - t0).count();

@@ -19,7 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "AllocationCounter.h"
+#include "LibraryAllocations.h"
 
 #include "app/Run.h"
 #include "platform/Engine.h"
@@ -34,31 +34,8 @@
 
 namespace {
 
-void* CountedDtAlloc(size_t size, dtAllocHint) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedDtFree(void* p) { std::free(p); }
-void* CountedAlignedAlloc(size_t size, int alignment) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const size_t a = static_cast<size_t>(alignment);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void CountedAlignedFree(void* p) { std::free(p); }
-void* CountedAlloc(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedFree(void* p) { std::free(p); }
 
-// Installed before main, ahead of every library object, so that nothing is freed by an allocator
-// that did not make it.
-const bool gCountingLibraries = [] {
-    dtAllocSetCustom(CountedDtAlloc, CountedDtFree);
-    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedAlignedFree);
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    return true;
-}();
+const bool gCountingLibraries = (CountDetourAllocations(), CountBulletAllocations(), true);
 
 using namespace sb;
 using Clock = std::chrono::steady_clock;

@@ -16,8 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "LibraryAllocations.h"
+
 #include "app/Run.h"
-#include "platform/AllocationCount.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"
@@ -26,34 +27,7 @@
 
 namespace {
 
-std::atomic<int64_t> gLibraryAllocations{0};
-int64_t Allocations() { return sb::AllocationCount() + gLibraryAllocations.load(); }
-
-void* CountedDtAlloc(size_t size, dtAllocHint) {
-    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedDtFree(void* p) { std::free(p); }
-void* CountedAlignedAlloc(size_t size, int alignment) {
-    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    const size_t a = static_cast<size_t>(alignment);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void CountedAlignedFree(void* p) { std::free(p); }
-void* CountedAlloc(size_t size) {
-    gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedFree(void* p) { std::free(p); }
-
-// Installed before main, ahead of every library object, so that nothing is freed by an allocator
-// that did not make it.
-const bool gCountingLibraries = [] {
-    dtAllocSetCustom(CountedDtAlloc, CountedDtFree);
-    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedAlignedFree);
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    return true;
-}();
+const bool gCountingLibraries = (CountDetourAllocations(), CountBulletAllocations(), true);
 
 using namespace sb;
 
@@ -96,9 +70,9 @@ struct GameScene {
 
 void SteadyFrame(benchmark::State& state, bool isTrafficOn) {
     GameScene scene(isTrafficOn);
-    const int64_t before = Allocations();
+    const int64_t before = gAllocations.load();
     for (auto _ : state) scene.engine->Tick(kDt);
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(Allocations() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
     state.counters["cars"] = static_cast<double>(scene.traffic.size());
     state.counters["driving"] = scene.Driving();
 }

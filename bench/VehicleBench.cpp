@@ -21,28 +21,11 @@
 #include "platform/PlatformTypes.h"
 #include "platform/Vehicle.h"
 
-#include "AllocationCounter.h"
+#include "LibraryAllocations.h"
 
 namespace {
-void* CountedAlignedAlloc(size_t size, int alignment) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const size_t a = static_cast<size_t>(alignment);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void CountedAlignedFree(void* p) { std::free(p); }
-void* CountedAlloc(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedFree(void* p) { std::free(p); }
 
-// Installed before main, ahead of every Bullet object, so that nothing is freed by an allocator
-// that did not make it.
-const bool gCountingBullet = [] {
-    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedAlignedFree);
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    return true;
-}();
+const bool gCountingBullet = (CountBulletAllocations(), true);
 
 using namespace sb;
 
