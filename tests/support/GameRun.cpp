@@ -34,7 +34,11 @@ RunResult RunUnderXvfb(const std::string& command, Screen screen) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         run = RunCommand(xvfb + command);
         // Two runs starting at once can pick the same free display number; the loser just tries again.
-        if (run.output.find("Xvfb failed to start") == std::string::npos && run.output.find("already active") == std::string::npos) break;
+        // Under load xvfb-run may also fail to remove its own scratch folder, and then exits 5 in place
+        // of the game's status.
+        if (run.output.find("Xvfb failed to start") == std::string::npos && run.output.find("already active") == std::string::npos &&
+            run.output.find("problem while cleaning up temporary directory") == std::string::npos)
+            break;
     }
     return run;
 }
