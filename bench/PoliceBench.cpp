@@ -7,6 +7,12 @@
 //   `ratio` is the frame over the two together; `allocs/frame` (operator new's, counted by the
 //   game's own count, and Detour's and Bullet's) must be 0. The cost of an officer is
 //   the difference between rows over the difference in N.
+// - BM_ChaseEngineShare/N: the same chase with the engine's profile on, for the part of the frame
+//   that the libraries' work stands beside: the physics world's steps (bringing Bullet up to date
+//   with the scene, the step, writing the bodies back, the events), its catching up for queries
+//   between steps, and the navigation stage. `engine_ratio` is that over the same raw work; the rest
+//   of the frame is the game itself (the people's and cars' logic, animation, the HUD), which has
+//   no library counterpart.
 // The player cannot die and the arrest timer is held at 0 between frames, so the chase never ends.
 // Run from the repository's root (the scene's assets are read from ./assets).
 #include <atomic>
@@ -31,6 +37,7 @@
 #include "platform/NavigationInternal.h"
 #include "platform/Physics.h"
 #include "platform/PlatformTypes.h"
+#include "platform/Profiler.h"
 #include "platform/Scenario.h"
 #include "platform/UI.h"
 #include "player/HealthManager.h"
@@ -127,6 +134,23 @@ struct Chase {
     }
 };
 
+// The libraries' own work for the frame just played, and the crowd's update run once more for it.
+struct RawWork {
+    double crowdSeconds = 0, bulletSeconds = 0;
+};
+RawWork FrameAndRaw(Chase& chase, dtCrowd* crowd, double& frameSeconds, long& allocations) {
+    gBulletSeconds = 0;
+    const long before = gAllocations.load();
+    auto t0 = Clock::now();
+    chase.Frame();
+    auto t1 = Clock::now();
+    allocations += gAllocations.load() - before;
+    crowd->update(kDt, nullptr);
+    auto t2 = Clock::now();
+    frameSeconds = std::chrono::duration<double>(t1 - t0).count();
+    return {std::chrono::duration<double>(t2 - t1).count(), gBulletSeconds};
+}
+
 void BM_ChaseFrame(benchmark::State& state) {
     Chase chase(static_cast<int>(state.range(0)));
     dtCrowd* crowd = chase.navigation->impl().crowd;
@@ -134,18 +158,11 @@ void BM_ChaseFrame(benchmark::State& state) {
     long allocations = 0;
     const uint64_t searchesBefore = chase.navigation->pathSearchCount();
     for (auto _ : state) {
-        gBulletSeconds = 0;
-        const long before = gAllocations.load();
-        auto t0 = Clock::now();
-        chase.Frame();
-        auto t1 = Clock::now();
-        allocations += gAllocations.load() - before;
-        crowd->update(kDt, nullptr);
-        auto t2 = Clock::now();
-        const double f = std::chrono::duration<double>(t1 - t0).count();
+        double f = 0;
+        const RawWork r = FrameAndRaw(chase, crowd, f, allocations);
         frame += f;
-        bullet += gBulletSeconds;
-        raw += std::chrono::duration<double>(t2 - t1).count() + gBulletSeconds;
+        bullet += r.bulletSeconds;
+        raw += r.crowdSeconds + r.bulletSeconds;
         state.SetIterationTime(f);
     }
     const double n = static_cast<double>(state.iterations());
@@ -158,5 +175,35 @@ void BM_ChaseFrame(benchmark::State& state) {
     state.counters["searches/frame"] = static_cast<double>(chase.navigation->pathSearchCount() - searchesBefore) / n;
 }
 BENCHMARK(BM_ChaseFrame)->Arg(0)->Arg(10)->Arg(20)->Arg(34)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+double StageMeanSeconds(const Engine& engine, const char* name) {
+    for (const Profiler::Line& line : engine.profiler()->StageLines())
+        if (line.name == name) return line.meanMs / 1000;
+    std::abort();
+}
+
+void BM_ChaseEngineShare(benchmark::State& state) {
+    Chase chase(static_cast<int>(state.range(0)));
+    dtCrowd* crowd = chase.navigation->impl().crowd;
+    PhysicsWorld* physics = PhysicsWorld::Current();
+    double raw = 0;
+    long allocations = 0;
+    const double catchUpBefore = physics->stats().catchUpSeconds;
+    chase.engine->SetProfiling(true);
+    for (auto _ : state) {
+        double f = 0;
+        const RawWork r = FrameAndRaw(chase, crowd, f, allocations);
+        raw += r.crowdSeconds + r.bulletSeconds;
+        state.SetIterationTime(f);
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double physicsSeconds = StageMeanSeconds(*chase.engine, "physics") + (physics->stats().catchUpSeconds - catchUpBefore) / n;
+    const double navigationSeconds = StageMeanSeconds(*chase.engine, "navigation");
+    state.counters["physics_us"] = physicsSeconds * 1e6;
+    state.counters["navigation_us"] = navigationSeconds * 1e6;
+    state.counters["raw_us"] = raw / n * 1e6;
+    state.counters["engine_ratio"] = (physicsSeconds + navigationSeconds) / (raw / n);
+}
+BENCHMARK(BM_ChaseEngineShare)->Arg(0)->Arg(34)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -236,6 +236,43 @@ struct PendingEvent {
 // ground slab) or reports them centimetres off; queries measure boxes with this instead.
 bool RayHitsBox(const btCollisionObject& box, const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal);
 
+// ---- The broadphase ----
+
+// Bullet's tree broadphase with its objects sorted into trees by what they may pair with: one tree
+// for each collision group, group mask and layer present. Whatever moves searches only the trees
+// whose objects its group and layer allow it to pair with; every pair that the masks and the layer
+// matrix allow is still found, and the pair filter sees only those. In Bullet's own two trees, each
+// animated bone of a living person searched, whenever it moved, the other bones of its body (kinematic
+// bodies never pair) and the triggers of every person near it (on a layer its own never meets): with
+// a crowd and a police chase, that was most of a frame. Bullet's pair cache and its incremental
+// clean-up of pairs whose boxes drifted apart work as before.
+struct SplitBroadphase : btDbvtBroadphase {
+    const uint32_t* layerMasks = nullptr;  // the world's layer matrix (bit b of row a: layers a and b collide)
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                 const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+
+private:
+    struct Tree {
+        int group = 0, mask = 0, layer = 0;
+        int untidy = 0;  // leaves still to re-insert after the tree changed, a few a step
+        btDbvt dbvt;
+    };
+    std::vector<std::unique_ptr<Tree>> _trees;  // a few dozen at most; a tree stays once made
+    btNodeStack _boxStack;
+    Tree& TreeFor(int group, int mask, int layer);
+    Tree& TreeOf(const btDbvtProxy& p) { return *_trees[static_cast<size_t>(p.stage)]; }
+    // Pairs of the leaf with whatever it overlaps in the trees it may pair with.
+    void Search(const btDbvtProxy& proxy);
+};
+
 // ---- The world's state ----
 
 struct PhysicsWorld::Impl {
@@ -259,7 +296,7 @@ struct PhysicsWorld::Impl {
 
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    SplitBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     PairFilter filter;
@@ -292,6 +329,7 @@ struct PhysicsWorld::Impl {
     int64_t stepIndex = 0;
     int64_t lastSyncFrame = -1;
     float lastDampingStep = 0;
+    double catchUpSeconds = 0;
 
     uint32_t layerMasks[32];
     Vector3 gravity{0, -9.81f, 0};

@@ -14,6 +14,7 @@
 // The rule for compound objects, as in mainstream engines: a collider belongs to the nearest enabled
 // Rigidbody on its object or its ancestors. Its events go to the components of its own object and,
 // if different, of that body's object (PhysicsEvents.cpp).
+#include <chrono>
 #include <filesystem>
 
 #include "platform/Assets.h"
@@ -77,6 +78,7 @@ bool Unchanged(const ColliderState& cs) {
 PhysicsWorld::Impl::Impl() {
     std::fill(std::begin(layerMasks), std::end(layerMasks), 0xFFFFFFFFu);
     filter.impl = this;
+    broadphase.layerMasks = layerMasks;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static and sleeping objects keep their bounds; we refresh the ones we move.
     world.setForceUpdateAllAabbs(false);
@@ -294,8 +296,10 @@ void PhysicsWorld::Impl::Pull() {
 }
 
 void PhysicsWorld::Impl::SyncIfStale() {
-    if (lastSyncFrame != Time::FrameCount()) Sync();
-    else BuildPending();
+    if (lastSyncFrame == Time::FrameCount()) return BuildPending();
+    const auto start = std::chrono::steady_clock::now();
+    Sync();
+    catchUpSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void PhysicsWorld::Impl::SetDampingStep(float dt) {
@@ -469,6 +473,7 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
         if (j->constraint) ++s.joints;
     s.triggerPairs = static_cast<int>(_impl->triggerPairs.size());
     s.contactPairs = _impl->contactPairCount;
+    s.catchUpSeconds = _impl->catchUpSeconds;
     return s;
 }
 

@@ -26,11 +26,27 @@ uint64_t Transform::version() const {
     return v;
 }
 
-Vector3 Transform::position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+Vector3 Transform::position() const {
+    if (!_parent) return _localPosition;
+    const uint64_t stamp = version() + 1;
+    if (stamp != _positionStamp) {
+        _worldPosition = _parent->TransformPoint(_localPosition);
+        _positionStamp = stamp;
+    }
+    return _worldPosition;
+}
 
 void Transform::SetPosition(Vector3 p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
 
-Quaternion Transform::rotation() const { return _parent ? (_parent->rotation() * _localRotation).Normalized() : _localRotation; }
+Quaternion Transform::rotation() const {
+    if (!_parent) return _localRotation;
+    const uint64_t stamp = version() + 1;
+    if (stamp != _rotationStamp) {
+        _worldRotation = (_parent->rotation() * _localRotation).Normalized();
+        _rotationStamp = stamp;
+    }
+    return _worldRotation;
+}
 
 void Transform::SetRotation(Quaternion q) {
     SetLocalRotation(_parent ? Quaternion::Inverse(_parent->rotation()) * q : q);

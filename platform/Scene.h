@@ -97,6 +97,11 @@ private:
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
     uint64_t _localVersion = 0;
+    // The world position and rotation as last worked out, with the version (plus one) they hold
+    // for: animated bodies read them several times a frame, each a walk up every parent.
+    mutable uint64_t _positionStamp = 0, _rotationStamp = 0;
+    mutable Vector3 _worldPosition{};
+    mutable Quaternion _worldRotation{};
 };
 
 // Thirty-two layers with names, as the project settings give them.

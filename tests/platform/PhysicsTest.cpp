@@ -368,6 +368,25 @@ TEST_F(TriggerTest, ChildTriggerOfABodyTellsTheChildAndTheBody) {
     EXPECT_EQ(moverLog->log, probeLog->log);
 }
 
+TEST_F(TriggerTest, ATriggerMovedOntoABodyAtRestEntersAndLeavesThoughNothingElseMoves) {
+    // The body sits still while the trigger comes to it and jumps away again: the pair has to be
+    // found from the trigger's side and dropped without any other motion in the world.
+    MoveTo(5);
+    Steps(3);
+    const Ray down({5, 3, 0}, Vector3::down());
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(down, hit, 10));
+    EXPECT_EQ(hit.collider->gameObject(), mover) << "a ray meets the kinematic body";
+    zone->transform().SetPosition({5, 0, 0});
+    Steps(1);
+    EXPECT_EQ(zoneLog->log, (std::vector<std::string>{"enter:Mover"}));
+    zone->transform().SetPosition({30, 0, 0});
+    Steps(3);
+    EXPECT_EQ(zoneLog->log, (std::vector<std::string>{"enter:Mover", "exit:Mover"}));
+    EXPECT_EQ(moverLog->exits, 1);
+    EXPECT_EQ(world->stats().triggerPairs, 0);
+}
+
 TEST_F(TriggerTest, StaticTriggersIgnoreStaticColliders) {
     Box({0, 0, 0}, {1, 1, 1}, {}, 0, false, "Rock");
     Steps(3);
