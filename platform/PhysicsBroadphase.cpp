@@ -1,6 +1,8 @@
 // The broadphase: Bullet's bounding-volume trees, one for each kind of object by what it may pair with
 // (PhysicsInternal.h says why). Every proxy lives in one of these trees; Bullet's own two stay
 // empty, and its step still runs the pair cache's clean-up over the pairs found here.
+#include <LinearMath/btAabbUtil2.h>
+
 #include "platform/PhysicsInternal.h"
 
 namespace sb {
@@ -9,6 +11,11 @@ namespace {
 
 // How many levels up from its old place a moved leaf looks for its new one.
 constexpr int kLookAhead = 3;
+// How far past its body's box a moved kinematic leaf reaches (metres), so that it need not move
+// again until its body has gone that far: a walker's limbs go 2 to 3 cm a frame, a runner's up to
+// 10. Everything else keeps Bullet's margin: simulated bodies' pairs form and settle as Bullet has
+// them (a wider margin changed how a dropped ragdoll came to rest).
+constexpr btScalar kKinematicMargin = 0.2f;
 
 struct PairFinder : btDbvt::ICollide {
     btDbvtBroadphase& broadphase;
@@ -22,10 +29,21 @@ struct PairFinder : btDbvt::ICollide {
     }
 };
 
+// The trees hold boxes grown by the margin; a ray (or a swept box: the ray's own box reaches from
+// extentMin to extentMax about it) that meets only the margin goes no further, sparing the exact
+// test against the shape.
 struct RayTester : btDbvt::ICollide {
     btBroadphaseRayCallback& callback;
-    explicit RayTester(btBroadphaseRayCallback& c) : callback(c) {}
-    void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btDbvtProxy*>(leaf->data)); }
+    const btVector3 &from, &extentMin, &extentMax;
+    RayTester(btBroadphaseRayCallback& c, const btVector3& rayFrom, const btVector3& aabbMin, const btVector3& aabbMax)
+        : callback(c), from(rayFrom), extentMin(aabbMin), extentMax(aabbMax) {}
+    void Process(const btDbvtNode* leaf) override {
+        auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
+        const btVector3 bounds[2] = {proxy->m_aabbMin - extentMax, proxy->m_aabbMax - extentMin};
+        btScalar enter = 1;
+        if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, enter, 0, callback.m_lambda_max))
+            callback.process(proxy);
+    }
 };
 
 struct BoxTester : btDbvt::ICollide {
@@ -92,7 +110,7 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabb
     btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     bool moved = true;
     if (Intersect(proxy->leaf->volume, box)) {
-        moved = tree.update(proxy->leaf, box, gDbvtMargin);
+        moved = tree.update(proxy->leaf, box, proxy->m_collisionFilterGroup == kKinematic ? kKinematicMargin : gDbvtMargin);
     } else {
         tree.remove(proxy->leaf);
         proxy->leaf = tree.insert(box, proxy);
@@ -104,7 +122,7 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabb
 
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
-    RayTester tester(rayCallback);
+    RayTester tester(rayCallback, rayFrom, aabbMin, aabbMax);
     for (auto& t : _trees)
         t->dbvt.rayTestInternal(t->dbvt.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
                                 rayCallback.m_lambda_max, aabbMin, aabbMax, m_rayTestStacks[0], tester);
