@@ -203,6 +203,12 @@ void BM_ChaseEngineShare(benchmark::State& state) {
     state.counters["navigation_us"] = navigationSeconds * 1e6;
     state.counters["raw_us"] = raw / n * 1e6;
     state.counters["engine_ratio"] = (physicsSeconds + navigationSeconds) / (raw / n);
+    const PhysicsWorld::Stats stats = physics->stats();
+    state.counters["bodies"] = stats.bodies;
+    state.counters["colliders"] = stats.colliders;
+    int agents = 0;
+    for (int i = 0; i < crowd->getAgentCount(); ++i) agents += crowd->getAgent(i)->active ? 1 : 0;
+    state.counters["agents"] = agents;
 }
 BENCHMARK(BM_ChaseEngineShare)->Arg(0)->Arg(34)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
