@@ -154,6 +154,12 @@ void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     }
 }
 
+void SplitBroadphase::resetPool(btDispatcher* dispatcher) {
+    for (const auto& t : _trees)
+        if (!t->dbvt.empty()) return;
+    btDbvtBroadphase::resetPool(dispatcher);
+}
+
 void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
     bool any = false;
     aabbMin = aabbMax = btVector3(0, 0, 0);

@@ -258,6 +258,8 @@ struct SplitBroadphase : btDbvtBroadphase {
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+    // Bullet's reset of an empty broadphase, which restarts its proxies' ids: only when ours are empty too.
+    void resetPool(btDispatcher* dispatcher) override;
 
 private:
     struct Tree {
