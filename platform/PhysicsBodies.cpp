@@ -76,9 +76,9 @@ void PhysicsWorld::Impl::Attach(ColliderState& cs) {
 }
 
 void PhysicsWorld::Impl::Reattach(GameObject& root) {
-    std::vector<Collider*> found;
-    root.GetComponentsInChildren<Collider>(found, true);
-    for (Collider* c : found) {
+    foundColliders.clear();
+    root.GetComponentsInChildren<Collider>(foundColliders, true);
+    for (Collider* c : foundColliders) {
         ColliderState* cs = c->_state;
         if (!cs || cs->controller || cs->isPending) continue;
         BodyState* want = FindBody(*c);
@@ -201,8 +201,23 @@ int PhysicsWorld::Impl::DepthOf(const Transform& t) {
     return d;
 }
 
+BodyState* PhysicsWorld::Impl::NewBodyState() {
+    if (spareBodies.empty()) return new BodyState;
+    BodyState* b = spareBodies.back();
+    spareBodies.pop_back();
+    return b;
+}
+
+void PhysicsWorld::Impl::Recycle(BodyState* b) {
+    std::vector<ColliderState*> children = std::move(b->children);
+    children.clear();
+    *b = BodyState{};  // its Bullet objects go back to the pool they came from
+    b->children = std::move(children);
+    spareBodies.push_back(b);
+}
+
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
-    auto* b = new BodyState;
+    BodyState* b = NewBodyState();
     b->rb = &rb;
     b->index = bodies.size();
     b->phys.kind = PhysObject::Kind::Body;
@@ -240,7 +255,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     rb._pendingAngularVelocity = Sb(b->body->getAngularVelocity());
     rb._state = nullptr;
     // Its colliders go to the next body up, or become static.
-    std::vector<ColliderState*> orphans = b->children;
+    orphans.assign(b->children.begin(), b->children.end());
     for (ColliderState* cs : colliders)
         if (cs->body == b && cs->childIndex < 0) orphans.push_back(cs);
     b->children.clear();
@@ -256,7 +271,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     bodies[i]->index = i;
     bodies.pop_back();
     isBodyOrderDirty = true;
-    delete b;
+    Recycle(b);
     Deliver();
 }
 

@@ -8,6 +8,7 @@
 //   PhysicsEvents.cpp    touching pairs, and trigger and collision events
 //   PhysicsQueries.cpp   ray, sphere and overlap queries, the character controller's sweeps; Physics
 //   PhysicsWorld.cpp     the world, its step, the two-way sync of transforms, project settings
+//   PhysicsMemory.cpp    Bullet's allocations, from a block pool
 // Bullet types stay in these files; Physics.h speaks only the engine's vocabulary.
 #pragma once
 
@@ -238,7 +239,15 @@ bool RayHitsBox(const btCollisionObject& box, const btVector3& from, const btVec
 
 // ---- The world's state ----
 
+// Routes Bullet's allocations through the engine's block pool (PhysicsMemory.cpp). Idempotent.
+void InstallBulletMemory();
+
 struct PhysicsWorld::Impl {
+    // The first member, so that the pool is in place before any Bullet member allocates.
+    struct Memory {
+        Memory();
+    } memory;
+
     // Layer pairs and group rules, asked whenever Bullet's broadphase finds a new pair.
     struct PairFilter : btOverlapFilterCallback {
         Impl* impl = nullptr;
@@ -268,6 +277,14 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderState*> pending;  // joined since the last build
     std::vector<BodyState*> bodies;  // parents before children once sorted
     std::vector<JointState*> joints;
+    // Records of components that left, kept for the next to join (a pooled officer's ragdoll leaves
+    // and joins again each time it is sent out), with their vectors' capacity.
+    std::vector<ColliderState*> spareColliders;
+    std::vector<BodyState*> spareBodies;
+    std::vector<JointState*> spareJoints;
+    // Scratch lists of Reattach and RemoveBody, kept for their capacity (neither is re-entered).
+    std::vector<Collider*> foundColliders;
+    std::vector<ColliderState*> orphans;
     bool isBodyOrderDirty = false;
     bool isAnyJointUnformed = false;
     uint32_t nextSerial = 1;
@@ -349,6 +366,8 @@ struct PhysicsWorld::Impl {
     // Applies field changes of a Rigidbody; called before every operation on it and at each sync.
     void ApplySettings(BodyState& b);
     static int DepthOf(const Transform& t);
+    BodyState* NewBodyState();
+    void Recycle(BodyState* b);
     void AddBody(Rigidbody& rb);
     void RemoveBody(Rigidbody& rb);
 
@@ -358,6 +377,8 @@ struct PhysicsWorld::Impl {
     bool Form(JointState& js);
     void Unform(JointState& js);
     void UnformJointsOf(const BodyState& b);
+    JointState* NewJointState();
+    void Recycle(JointState* js);
     void AddJoint(Joint& j);
     void RemoveJoint(Joint& j);
 
@@ -392,6 +413,8 @@ struct PhysicsWorld::Impl {
 
     // ---- Registration, sync and the step (PhysicsWorld.cpp) ----
 
+    ColliderState* NewColliderState();
+    void Recycle(ColliderState* cs);
     void AddCollider(Collider& c);
     // Colliders are built at the first sync, query or body operation after they join, so that
     // their creator can set their fields first.

@@ -111,8 +111,20 @@ void PhysicsWorld::Impl::UnformJointsOf(const BodyState& b) {
         }
 }
 
+JointState* PhysicsWorld::Impl::NewJointState() {
+    if (spareJoints.empty()) return new JointState;
+    JointState* js = spareJoints.back();
+    spareJoints.pop_back();
+    return js;
+}
+
+void PhysicsWorld::Impl::Recycle(JointState* js) {
+    *js = JointState{};
+    spareJoints.push_back(js);
+}
+
 void PhysicsWorld::Impl::AddJoint(Joint& j) {
-    auto* js = new JointState;
+    JointState* js = NewJointState();
     js->joint = &j;
     js->isHinge = dynamic_cast<HingeJoint*>(&j) != nullptr;
     js->index = joints.size();
@@ -130,7 +142,7 @@ void PhysicsWorld::Impl::RemoveJoint(Joint& j) {
     joints[i]->index = i;
     joints.pop_back();
     j._state = nullptr;
-    delete js;
+    Recycle(js);
 }
 
 void Joint::OnEnable() {

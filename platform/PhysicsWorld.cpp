@@ -111,10 +111,31 @@ PhysicsWorld::Impl::~Impl() {
         if (b->rb) b->rb->_state = nullptr;
         delete b;
     }
+    for (ColliderState* c : spareColliders) delete c;
+    for (BodyState* b : spareBodies) delete b;
+    for (JointState* j : spareJoints) delete j;
+}
+
+ColliderState* PhysicsWorld::Impl::NewColliderState() {
+    if (spareColliders.empty()) return new ColliderState;
+    ColliderState* cs = spareColliders.back();
+    spareColliders.pop_back();
+    return cs;
+}
+
+void PhysicsWorld::Impl::Recycle(ColliderState* cs) {
+    std::vector<btScalar> vertices = std::move(cs->meshVertices);
+    std::vector<int> triangles = std::move(cs->meshTriangles);
+    vertices.clear();
+    triangles.clear();
+    *cs = ColliderState{};
+    cs->meshVertices = std::move(vertices);
+    cs->meshTriangles = std::move(triangles);
+    spareColliders.push_back(cs);
 }
 
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
-    auto* cs = new ColliderState;
+    ColliderState* cs = NewColliderState();
     cs->collider = &c;
     cs->controller = dynamic_cast<CharacterController*>(&c);
     using T = ColliderState::Type;
@@ -152,7 +173,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
     colliders[i]->index = i;
     colliders.pop_back();
     c._state = nullptr;
-    delete cs;
+    Recycle(cs);
     Deliver();
 }
 
