@@ -201,23 +201,35 @@ int PhysicsWorld::Impl::DepthOf(const Transform& t) {
     return d;
 }
 
-BodyState* PhysicsWorld::Impl::NewBodyState() {
-    if (spareBodies.empty()) return new BodyState;
-    BodyState* b = spareBodies.back();
-    spareBodies.pop_back();
+BodyState* PhysicsWorld::Impl::NewBodyState(Rigidbody& rb) {
+    BodyState* b = rb._kept;
+    if (!b) return Spare(spareBodies);
+    TakeOut(keptBodies, b);
+    rb._kept = nullptr;
     return b;
 }
 
-void PhysicsWorld::Impl::Recycle(BodyState* b) {
+void PhysicsWorld::Impl::Keep(Rigidbody& rb, BodyState* b) {
     std::vector<ColliderState*> children = std::move(b->children);
     children.clear();
     *b = BodyState{};  // its Bullet objects go back to the pool they came from
     b->children = std::move(children);
+    b->rb = &rb;
+    b->index = keptBodies.size();
+    keptBodies.push_back(b);
+    rb._kept = b;
+}
+
+void PhysicsWorld::Impl::Forget(Rigidbody& rb) {
+    BodyState* b = rb._kept;
+    TakeOut(keptBodies, b);
+    rb._kept = nullptr;
+    b->rb = nullptr;
     spareBodies.push_back(b);
 }
 
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
-    BodyState* b = NewBodyState();
+    BodyState* b = NewBodyState(rb);
     b->rb = &rb;
     b->index = bodies.size();
     b->phys.kind = PhysObject::Kind::Body;
@@ -236,6 +248,9 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
     rb._state = b;
     RebuildBody(*b);
     Reattach(*rb.gameObject());  // its colliders (and those of its children) now belong to it
+    // Room for every collider below it, so that one that joins later (a money pack shown on a body)
+    // does not grow the list then.
+    b->children.reserve(foundColliders.size());
     if (!b->applied.isKinematic) {
         b->body->setLinearVelocity(Bt(rb._pendingVelocity));
         b->body->setAngularVelocity(Bt(rb._pendingAngularVelocity));
@@ -271,8 +286,12 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     bodies[i]->index = i;
     bodies.pop_back();
     isBodyOrderDirty = true;
-    Recycle(b);
+    Keep(rb, b);
     Deliver();
+}
+
+Rigidbody::~Rigidbody() {
+    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->Forget(*this);
 }
 
 void Rigidbody::OnEnable() {

@@ -105,7 +105,7 @@ struct ColliderState {
     ShapeKey key;
     CharacterController* controller = nullptr;
     uint32_t serial = 0;
-    size_t index = 0;  // in Impl::colliders
+    size_t index = 0;  // in Impl::colliders, or in keptColliders while its collider is disabled
     BodyState* body = nullptr;  // the body it belongs to (a compound child, or a trigger's owner)
     int childIndex = -1;
     Vector3 scale{1, 1, 1};
@@ -239,6 +239,22 @@ bool RayHitsBox(const btCollisionObject& box, const btVector3& from, const btVec
 
 // ---- The world's state ----
 
+// Takes `record` out of `list`, where it sits at its `index`.
+template <class Record>
+void TakeOut(std::vector<Record*>& list, Record* record) {
+    const size_t i = record->index;
+    list[i] = list.back();
+    list[i]->index = i;
+    list.pop_back();
+}
+template <class Record>
+Record* Spare(std::vector<Record*>& spares) {
+    if (spares.empty()) return new Record;
+    Record* r = spares.back();
+    spares.pop_back();
+    return r;
+}
+
 // Routes Bullet's allocations through the engine's block pool (PhysicsMemory.cpp). Idempotent.
 void InstallBulletMemory();
 
@@ -277,11 +293,14 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderState*> pending;  // joined since the last build
     std::vector<BodyState*> bodies;  // parents before children once sorted
     std::vector<JointState*> joints;
-    // Records of components that left, kept for the next to join (a pooled officer's ragdoll leaves
-    // and joins again each time it is sent out), with their vectors' capacity.
-    std::vector<ColliderState*> spareColliders;
-    std::vector<BodyState*> spareBodies;
-    std::vector<JointState*> spareJoints;
+    // A component that leaves keeps its record (its `_kept`), emptied but with its vectors' capacity,
+    // for when it joins again: a pooled officer's ragdoll leaves and joins each time it is sent out,
+    // and so costs nothing after its first time, however many others joined meanwhile. The kept
+    // lists hold those records (each at its `index`); a destroyed component's record goes to the
+    // spares, for the next new component.
+    std::vector<ColliderState*> keptColliders, spareColliders;
+    std::vector<BodyState*> keptBodies, spareBodies;
+    std::vector<JointState*> keptJoints, spareJoints;
     // Scratch lists of Reattach and RemoveBody, kept for their capacity (neither is re-entered).
     std::vector<Collider*> foundColliders;
     std::vector<ColliderState*> orphans;
@@ -366,8 +385,9 @@ struct PhysicsWorld::Impl {
     // Applies field changes of a Rigidbody; called before every operation on it and at each sync.
     void ApplySettings(BodyState& b);
     static int DepthOf(const Transform& t);
-    BodyState* NewBodyState();
-    void Recycle(BodyState* b);
+    BodyState* NewBodyState(Rigidbody& rb);
+    void Keep(Rigidbody& rb, BodyState* b);
+    void Forget(Rigidbody& rb);
     void AddBody(Rigidbody& rb);
     void RemoveBody(Rigidbody& rb);
 
@@ -377,8 +397,9 @@ struct PhysicsWorld::Impl {
     bool Form(JointState& js);
     void Unform(JointState& js);
     void UnformJointsOf(const BodyState& b);
-    JointState* NewJointState();
-    void Recycle(JointState* js);
+    JointState* NewJointState(Joint& j);
+    void Keep(Joint& j, JointState* js);
+    void Forget(Joint& j);
     void AddJoint(Joint& j);
     void RemoveJoint(Joint& j);
 
@@ -413,8 +434,9 @@ struct PhysicsWorld::Impl {
 
     // ---- Registration, sync and the step (PhysicsWorld.cpp) ----
 
-    ColliderState* NewColliderState();
-    void Recycle(ColliderState* cs);
+    ColliderState* NewColliderState(Collider& c);
+    void Keep(Collider& c, ColliderState* cs);
+    void Forget(Collider& c);
     void AddCollider(Collider& c);
     // Colliders are built at the first sync, query or body operation after they join, so that
     // their creator can set their fields first.
