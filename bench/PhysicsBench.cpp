@@ -2,8 +2,9 @@
 // player's four sphere probes, one character-controller move, and a world step with bodies at rest.
 // Each pair runs in one program, so the ratio reads straight off one run (on a shared machine, run
 // with --benchmark_enable_random_interleaving=true --benchmark_repetitions=9 to even out the
-// order). Allocations are counted in our operator new and in Bullet's own allocator; a steady frame
-// and the queries make none.
+// order). Allocations are counted in our operator new, which also sees Bullet's (its allocator draws
+// on the engine's block pool, which refills through operator new); a steady frame and the queries
+// make none.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -17,7 +18,7 @@
 #include "platform/Physics.h"
 #include "platform/PlatformTypes.h"
 
-#include "LibraryAllocations.h"
+#include "AllocationCounter.h"
 
 namespace {
 }  // namespace
@@ -25,8 +26,6 @@ namespace {
 namespace {
 
 using namespace sb;
-
-const bool gCountingBullet = (CountBulletAllocations(), true);
 
 // Runs `op` until Bullet's scratch arrays have grown to their working size, then measures it.
 template <class Op>

@@ -4,8 +4,8 @@
 //   and the ten traffic cars go about as ever. In the same run, the libraries' own work for the same
 //   bodies: dtCrowd::update for every agent (called once more after each frame) and Bullet's
 //   internal steps of the world (timed from its tick callbacks, inside the engine's own step).
-//   `ratio` is the frame over the two together; `allocs/frame` (operator new's, counted by the
-//   game's own count, and Detour's and Bullet's) must be 0. The cost of an officer is
+//   `ratio` is the frame over the two together; `allocs/frame` (the game's own count of operator
+//   new, which sees Bullet's block pool refill, and Detour's) must be 0. The cost of an officer is
 //   the difference between rows over the difference in N.
 // - BM_ChaseEngineShare/N: the same chase with the engine's profile on, for the part of the frame
 //   that the libraries' work stands beside: the physics world's steps (bringing Bullet up to date
@@ -47,7 +47,7 @@
 
 namespace {
 
-const bool gCountingLibraries = (CountDetourAllocations(), CountBulletAllocations(), true);
+const bool gCountingLibraries = (CountDetourAllocations(), true);
 
 using namespace sb;
 using Clock = std::chrono::steady_clock;

@@ -35,7 +35,7 @@
 namespace {
 
 
-const bool gCountingLibraries = (CountDetourAllocations(), CountBulletAllocations(), true);
+const bool gCountingLibraries = (CountDetourAllocations(), true);
 
 using namespace sb;
 using Clock = std::chrono::steady_clock;

@@ -2,9 +2,9 @@
 // loops (BM_TrafficFrame), beside the same frame with the traffic cars switched off before the first
 // frame (BM_NoTrafficFrame). The difference is what the traffic costs a frame: the cars' AI, their
 // obstacle rays, the raycast vehicles and their wheels, and their triggers meeting people. Allocations
-// per frame are those of operator new (the engine's own count, platform/AllocationCount.h) and of
-// Bullet's and Detour's allocators (`driving` is how many cars were moving at the end). Run from the
-// repository's root (the scene's assets are read from ./assets), on a shared machine with
+// per frame are those of operator new (the engine's own count, platform/AllocationCount.h, which sees
+// Bullet's block pool refill) and of Detour's allocator (`driving` is how many cars were moving at
+// the end). Run from the repository's root (the scene's assets are read from ./assets), on a shared machine with
 // --benchmark_enable_random_interleaving=true --benchmark_repetitions=5.
 #include <atomic>
 #include <cstdint>
@@ -27,7 +27,7 @@
 
 namespace {
 
-const bool gCountingLibraries = (CountDetourAllocations(), CountBulletAllocations(), true);
+const bool gCountingLibraries = (CountDetourAllocations(), true);
 
 using namespace sb;
 

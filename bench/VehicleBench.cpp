@@ -3,7 +3,8 @@
 // car casts its three obstacle rays and steers for its waypoint, every wheel model is posed, and the
 // world steps once. The ratio of the two is the package's overhead (run with
 // --benchmark_enable_random_interleaving=true --benchmark_repetitions=9 on a shared machine).
-// Allocations are counted in our operator new and in Bullet's allocator; a steady frame makes none.
+// Allocations are counted in our operator new, which also sees Bullet's block pool refill; a steady
+// frame makes none.
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -21,11 +22,9 @@
 #include "platform/PlatformTypes.h"
 #include "platform/Vehicle.h"
 
-#include "LibraryAllocations.h"
+#include "AllocationCounter.h"
 
 namespace {
-
-const bool gCountingBullet = (CountBulletAllocations(), true);
 
 using namespace sb;
 

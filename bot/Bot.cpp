@@ -72,7 +72,8 @@ std::string Bot::Summary() const {
       << _invariants.residentMax() / kMB << " MB); " << _invariants.allocatingFrames()
       << " frames allocated after the first minute (" << AllocationCountScope() << "), at most "
       << _invariants.maxFrameAllocations() << " in one frame (frame " << _invariants.maxFrameAllocationsAt() << "), "
-      << _invariants.poolGrowthFrames() << " of them growing the police pool; ";
+      << _invariants.poolGrowthFrames() << " of them growing the police pool, and " << _invariants.makingAllocations()
+      << " more while objects were made; ";
     if (_invariants.isBreached())
         s << "1 breach, at frame " << _invariants.breachFrame() << ": " << _invariants.message();
     else

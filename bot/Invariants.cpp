@@ -92,7 +92,10 @@ void Invariants::Check(int64_t excludedAllocations) {
     CheckWalkers();
     CheckMemory();
     _lastAllocations = AllocationCount();
+    _lastMaking = MakingAllocations();
 }
+
+int64_t Invariants::MakingAllocations() { return Engine::HasCurrent() ? Engine::Current().makingAllocations() : 0; }
 
 void Invariants::Gather() {
     // Again whenever objects came or went (the police pool grows; the scene loads).
@@ -269,13 +272,17 @@ void Invariants::CheckMemory() {
 void Invariants::CheckAllocations(int64_t excludedAllocations) {
     int64_t now = AllocationCount();
     if (_lastAllocations < 0) return;
-    int64_t frame = now - _lastAllocations - excludedAllocations;
+    // What making objects allocated (a thrown bomb, a one-shot sound, an officer's first outing) is
+    // the game making things, not reusing them, and is counted apart.
+    const int64_t making = MakingAllocations() - _lastMaking;
+    int64_t frame = now - _lastAllocations - excludedAllocations - making;
     // The police pool makes new officers only when every one is out, and never beyond what five stars
-    // send: a frame in which it grows builds whole officers, and is held to no budget.
+    // send: a frame in which it grows builds whole officers, and may allocate.
     const size_t poolSize = PoliceBotPool::Instance ? PoliceBotPool::Instance->pool.size() : 0;
     const bool isPoolGrowing = poolSize > _lastPoolSize;
     _lastPoolSize = poolSize;
     if (Time::RealTime() < _settings.warmUpSeconds) return;
+    _makingAllocations += making;
     if (frame > 0) ++_allocatingFrames;
     if (frame > _maxFrameAllocations) {
         _maxFrameAllocations = frame;

@@ -10,8 +10,8 @@
 //   - every pedestrian and every officer on duty stands on the navigation mesh, or lies in a ragdoll
 //     (an officer joining a chase stands its first half second with its agent off);
 //   - after the warm-up (the first minute of play) the resident memory stays within a tolerance of
-//     what it was then, and no frame allocates more than the frame budget (but one that grows the
-//     police pool, which builds whole officers).
+//     what it was then, and no frame allocates more than a small budget (but one that grows the
+//     police pool, which builds whole officers); what making objects allocates is left out.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,14 @@ class NavMeshAgent;
 class PoliceBotController;
 class Rigidbody;
 
+// Once warmed up, officers sent out and returned, people killed and revived, allocate nothing: the
+// physics world keeps each disabled component's record for its return, Bullet's objects and
+// routines' frames come from block pools that keep what is freed, and the lists on those paths keep
+// their capacity. What making objects allocates is not held to account (Engine::makingAllocations: a
+// thrown dance bomb, a one-shot sound, a component's first enable and Start, such as an officer's on
+// its first outing); the summary gives its sum. Nor is a frame in which the police pool grows: it
+// builds whole officers from the template, which the game does only when every officer is out (up
+// to 34); the summary counts those frames.
 struct InvariantSettings {
     double warmUpSeconds = 60;    // game time before memory and allocations are held to account
     double sampleSeconds = 5;     // between two samples of the resident memory
@@ -36,19 +44,16 @@ struct InvariantSettings {
     // legitimately grow later is the police pool (up to 34 officers, made only when every officer is
     // out) and the allocator's own free lists; both stay well below this.
     double memoryToleranceMB = 24;
-    // Heap allocations one frame may make once warmed up. A frame of steady play makes none; a frame
-    // of events does: each officer that joins a chase registers its ragdoll's bodies, colliders and
-    // joints with the physics world again (about 250 allocations an officer, so a star that sends nine
-    // makes over two thousand), a death starts timed sequences (a routine's frame is an allocation)
-    // and a warning is a string. The budget is above the heaviest such frame; what grows frame after
-    // frame shows in the resident memory. A frame in which the police pool grows (it makes officers
-    // only when every one is out, up to 34) is held to no budget. Under the address sanitizer every malloc is counted too (the
-    // physics library's bodies, shapes and pairs): a star sending six officers made 10,392 there, so
-    // the budget is eight times as large.
+    // Heap allocations any other frame may make once warmed up. A few frames still allocate (about
+    // one in 500 after the first minute, at most 14 in one, over the seeds we ran): Bullet's solver
+    // growing to more contacts and joints than ever at once, the money counter's shake and a HUD
+    // notice (tweens and callbacks too large for a function's own storage), a car being entered (its
+    // raycast vehicle is built again), the respawn. The budget is twice the most seen; under the
+    // address sanitizer every malloc counts too (SQLite's, saving the money at a pick-up).
 #if defined(__SANITIZE_ADDRESS__)
-    int64_t frameAllocationBudget = 32768;
+    int64_t frameAllocationBudget = 64;
 #else
-    int64_t frameAllocationBudget = 4096;
+    int64_t frameAllocationBudget = 32;
 #endif
 };
 
@@ -72,7 +77,10 @@ public:
     int64_t allocatingFrames() const { return _allocatingFrames; }  // after the warm-up
     int64_t maxFrameAllocations() const { return _maxFrameAllocations; }
     int64_t maxFrameAllocationsAt() const { return _maxFrameAllocationsAt; }
-    int64_t poolGrowthFrames() const { return _poolGrowthFrames; }  // after the warm-up, held to no budget
+    int64_t poolGrowthFrames() const { return _poolGrowthFrames; }  // after the warm-up, free to allocate
+    // After the warm-up, allocations made while objects were made (Engine::makingAllocations), which
+    // no frame is held to.
+    int64_t makingAllocations() const { return _makingAllocations; }
     const InvariantSettings& settings() const { return _settings; }
 
     // The resident set size of this process, in bytes (0 where it cannot be read).
@@ -90,6 +98,7 @@ private:
     void CheckWalkers();
     void CheckMemory();
     void CheckAllocations(int64_t excludedAllocations);
+    static int64_t MakingAllocations();
 
     InvariantSettings _settings;
     std::string _message;
@@ -114,6 +123,8 @@ private:
     int64_t _maxFrameAllocationsAt = 0;
     size_t _lastPoolSize = 0;
     int64_t _poolGrowthFrames = 0;
+    int64_t _lastMaking = 0;
+    int64_t _makingAllocations = 0;
 };
 
 }  // namespace sb

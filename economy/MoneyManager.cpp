@@ -89,8 +89,10 @@ Routine MoneyManager::MoneyUpdate(int money, int startTotal) {
         if (!label) co_return;
         label->SetText(Format(running));
         Tween::ShakePosition(label->transform(), kShakeSeconds, kShakeStrength, 1, 90, false, true)
-            .OnComplete([text = moneyText, home = startPos] {
-                if (Text* t = text.Get()) t->transform().SetPosition(home);
+            // Only `this`: a handle would not fit the callback's own storage, and every step of the
+            // count would allocate. The label's shake ends before the scene that holds both does.
+            .OnComplete([this] {
+                if (Text* t = moneyText.Get()) t->transform().SetPosition(startPos);
             });
         co_await WaitForSeconds(kCountStepSeconds);
     }

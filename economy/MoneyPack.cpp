@@ -46,9 +46,9 @@ void MoneyPack::ResetThis() {
 }
 
 void MoneyPack::EnableColliders(bool enabled) {
-    std::vector<Collider*> colliders;
-    gameObject()->GetComponentsInChildren<Collider>(colliders, true);
-    for (Collider* c : colliders) c->SetEnabled(enabled);
+    _colliders.clear();
+    gameObject()->GetComponentsInChildren<Collider>(_colliders, true);
+    for (Collider* c : _colliders) c->SetEnabled(enabled);
 }
 
 void RegisterMoneyPackTypes() {

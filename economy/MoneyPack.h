@@ -18,6 +18,8 @@ class MoneyPack : public Component, public IMoneyPack {
 public:
     static constexpr float kPullSeconds = 0.4f;
 
+    MoneyPack() { _colliders.reserve(4); }  // its own collider and its pick-up trigger's, and room
+
     int value = 10;  // dollars paid on pick-up
     Vector3 startPos;
     Ref<Component> quest;  // the collect-money quest (an IQuestCollectMoney), or none
@@ -36,6 +38,9 @@ private:
 
     Ref<Rigidbody> _body;
     bool _isBodyKinematic = false;  // as authored
+    // EnableColliders' list, kept so that a reset allocates nothing. Room is made when the pack is
+    // made: a pack on an officer who never died is reset without ever having woken.
+    std::vector<Collider*> _colliders;
 };
 
 void RegisterMoneyPackTypes();

@@ -40,8 +40,10 @@ Routine MoneyPool::Launch() {
         if (GameObject* from = moneyImage.Get()) coin->transform().SetPosition(from->transform().position());
         coin->SetActive(true);
         if (GameObject* to = endPoint.Get())
-            Tween::Move(coin->transform(), to->transform().position(), kFlightSeconds).SetEase(Ease::Linear).OnComplete([c = moneyList[i]] {
-                if (GameObject* g = c.Get()) g->SetActive(false);
+            // The coin itself, not a handle to it (which would not fit the callback's own storage):
+            // the tween moves the coin, so it ends with the coin and never calls back after it.
+            Tween::Move(coin->transform(), to->transform().position(), kFlightSeconds).SetEase(Ease::Linear).OnComplete([coin] {
+                coin->SetActive(false);
             });
         Tween::Scale(coin->transform(), 1, kGrowSeconds).SetEase(Ease::Linear);
     }

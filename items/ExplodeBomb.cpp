@@ -15,6 +15,7 @@ void ExplodeBomb::Awake() {
     gameObject()->GetComponentsInChildren<SphereCollider>(spheres, true);
     for (SphereCollider* s : spheres)
         if (s->isTrigger && !_danceZone) _danceZone = s;
+    gameObject()->GetComponentsInChildren<MeshRenderer>(_meshes, true);
 }
 
 void ExplodeBomb::OnCollisionEnter(const Collision&) {
@@ -23,10 +24,10 @@ void ExplodeBomb::OnCollisionEnter(const Collision&) {
 
 void ExplodeBomb::Burst() {
     explode = true;
-    std::vector<MeshRenderer*> meshes;
-    gameObject()->GetComponentsInChildren<MeshRenderer>(meshes, true);
+    _meshes.clear();
+    gameObject()->GetComponentsInChildren<MeshRenderer>(_meshes, true);
     GameObject* effect = particle.Get();
-    for (MeshRenderer* mesh : meshes)
+    for (MeshRenderer* mesh : _meshes)
         if (!effect || !mesh->transform().IsChildOf(&effect->transform())) mesh->SetEnabled(false);
     if (effect) effect->SetActive(true);
     // The burst stays where the bomb landed instead of rolling on with its dance floor.

@@ -11,7 +11,10 @@
 // destroyed once it falls below killHeight.
 #pragma once
 
+#include <vector>
+
 #include "platform/Physics.h"
+#include "platform/Presentation.h"
 #include "platform/Scene.h"
 
 namespace sb {
@@ -37,6 +40,7 @@ private:
 
     Ref<SphereCollider> _danceZone;
     Ref<Rigidbody> _body;
+    std::vector<MeshRenderer*> _meshes;  // the burst's list, sized while the bomb is made
 };
 
 }  // namespace sb

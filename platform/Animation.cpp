@@ -220,7 +220,9 @@ void Animator::RestorePose() {
 void Animator::Bind() {
     RestorePose();
     _bones.clear();
-    _clipBindings.clear();
+    // The clip bindings are kept, their lists emptied, so that binding the same controller again (a
+    // pooled officer's rebind, a held item's) allocates nothing.
+    for (ClipBinding& cb : _clipBindings) cb.trackBones.clear();
     _stateBinding.clear();
     _events.clear();
     _params.clear();
@@ -228,6 +230,7 @@ void Animator::Bind() {
     _next = -1;
     _bound = runtimeAnimatorController.Get();
     if (!_bound || _bound->states.empty()) {
+        _clipBindings.clear();
         ++_stateSerial;
         return;
     }

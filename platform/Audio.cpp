@@ -270,6 +270,7 @@ void AudioSource::OnDisable() {
 
 AudioSource* AudioSource::PlayClipAtPoint(AudioClip* c, Vector3 position, float volume) {
     if (!c || c->sampleCount() == 0) return nullptr;
+    Engine::Current().BeginMaking();
     GameObject* g = GameObject::Create("One shot audio");
     g->transform().SetPosition(position);
     auto* s = g->AddComponent<AudioSource>();
@@ -279,6 +280,7 @@ AudioSource* AudioSource::PlayClipAtPoint(AudioClip* c, Vector3 position, float 
     s->Play();
     if (FindSystem()) s->isDestroyedWhenDone = true;
     else Destroy(g, c->length());  // nothing plays it: the object still goes when the sound would end
+    Engine::Current().EndMaking();
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/AllocationCount.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
@@ -172,7 +173,9 @@ void Engine::RunStarts() {
         c->_isStartQueued = false;
         if (!c->_isLive || c->_isStarted) continue;  // queued again when it is next enabled
         c->_isStarted = true;
+        BeginMaking();
         c->Start();
+        EndMaking();
     }
     _startQueue.clear();
     --_iterating;
@@ -275,11 +278,16 @@ void Engine::RefreshComponent(Component* c) {
         c->_liveSlot = _live.size();
         _live.push_back(c);
         _liveTypes.push_back(Profiler::kNoType);
-        if (!c->_isStarted && !c->_isStartQueued) {
+        // A component's first enable finishes making it (it takes its resources, such as its place in
+        // the physics world); later ones reuse what it took.
+        const bool isFirstEnable = !c->_isStarted && !c->_isStartQueued;
+        if (isFirstEnable) {
             c->_isStartQueued = true;
             _startQueue.push_back(c);
+            BeginMaking();
         }
         c->OnEnable();
+        if (isFirstEnable) EndMaking();
     } else {
         c->_isLive = false;
         _live[c->_liveSlot] = nullptr;
@@ -288,10 +296,20 @@ void Engine::RefreshComponent(Component* c) {
     }
 }
 
+void Engine::BeginMaking() {
+    if (_makingDepth++ == 0) _makingFrom = AllocationCount();
+}
+
+void Engine::EndMaking() {
+    if (--_makingDepth == 0) _makingAllocations += AllocationCount() - _makingFrom;
+}
+
 void Engine::RefreshHierarchy(GameObject* top) {
-    std::vector<GameObject*> nodes;
-    CollectPreOrder(top, nodes);
-    for (GameObject* g : nodes) {
+    const size_t start = _hierarchyWalk.size();
+    CollectPreOrder(top, _hierarchyWalk);
+    const size_t end = _hierarchyWalk.size();
+    for (size_t n = start; n < end; ++n) {
+        GameObject* g = _hierarchyWalk[n];
         if (!g->_isRegistered) continue;
         // Recomputed from the tree as it is now: an earlier callback may have changed it.
         bool actual = ComputeActiveInHierarchy(g);
@@ -304,12 +322,15 @@ void Engine::RefreshHierarchy(GameObject* top) {
                 _routines.StopAll(c);
             } else if (!c->_isAwake) {
                 c->_isAwake = true;
+                BeginMaking();  // a first activation finishes making the object
                 c->Awake();
+                EndMaking();
             }
             if (g->_activeInHierarchy != actual) break;  // the callback flipped it back
             RefreshComponent(c);
         }
     }
+    _hierarchyWalk.resize(start);
 }
 
 void Engine::QueueDestroy(Object* object, float delaySeconds) {
@@ -347,14 +368,22 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::DestroyObjectTree(GameObject* root) {
-    std::vector<GameObject*> done;
+    // The lists are stacked as in RefreshHierarchy, in case a callback destroys another tree at once:
+    // this call's dying objects are _dyingNodes[start, end), those it is done with _deadNodes[doneStart, ).
+    const size_t doneStart = _deadNodes.size();
+    auto isDone = [&](GameObject* g) {
+        return std::find(_deadNodes.begin() + static_cast<std::ptrdiff_t>(doneStart), _deadNodes.end(), g) != _deadNodes.end();
+    };
     // Callbacks may add children to a dying object; those die with it, after their own callbacks.
     for (;;) {
-        std::vector<GameObject*> nodes;
-        CollectPreOrder(root, nodes);
-        std::erase_if(nodes, [&](GameObject* g) { return std::find(done.begin(), done.end(), g) != done.end(); });
-        if (nodes.empty()) break;
-        for (GameObject* g : nodes) {
+        const size_t start = _dyingNodes.size();
+        CollectPreOrder(root, _dyingNodes);
+        _dyingNodes.erase(std::remove_if(_dyingNodes.begin() + static_cast<std::ptrdiff_t>(start), _dyingNodes.end(), isDone),
+                          _dyingNodes.end());
+        const size_t end = _dyingNodes.size();
+        if (end == start) break;
+        for (size_t n = start; n < end; ++n) {
+            GameObject* g = _dyingNodes[n];
             g->_isDestroyPending = true;
             for (size_t i = 0; i < g->_components.size(); ++i) {
                 Component* c = g->_components[i].get();
@@ -363,25 +392,32 @@ void Engine::DestroyObjectTree(GameObject* root) {
                 RefreshComponent(c);
             }
         }
-        for (GameObject* g : nodes)
+        for (size_t n = start; n < end; ++n) {
+            GameObject* g = _dyingNodes[n];
             for (size_t i = 0; i < g->_components.size(); ++i) {
                 Component* c = g->_components[i].get();
                 if (c->_isAwake) c->OnDestroy();
                 _routines.StopAll(c);  // in case OnDestroy started one
             }
-        done.insert(done.end(), nodes.begin(), nodes.end());
+        }
+        _deadNodes.insert(_deadNodes.end(), _dyingNodes.begin() + static_cast<std::ptrdiff_t>(start),
+                          _dyingNodes.begin() + static_cast<std::ptrdiff_t>(end));
+        _dyingNodes.resize(start);
     }
-    for (GameObject* g : done)
-        for (auto& m : _modules) m.module->ObjectDestroyed(*g);
+    const size_t doneEnd = _deadNodes.size();
+    for (size_t n = doneStart; n < doneEnd; ++n)
+        for (auto& m : _modules) m.module->ObjectDestroyed(*_deadNodes[n]);
     if (Transform* p = root->_transform._parent) {
         std::erase(p->_children, &root->_transform);
         root->_transform._parent = nullptr;
     }
-    for (GameObject* g : done) {
+    for (size_t n = doneStart; n < doneEnd; ++n) {
+        GameObject* g = _deadNodes[n];
         for (auto& c : g->_components)
             if (c->_isStartQueued) std::erase(_startQueue, c.get());
         Unregister(g);
     }
+    _deadNodes.resize(doneStart);
 }
 
 void Engine::DestroyComponent(Component* c) {

@@ -89,6 +89,13 @@ public:
         return nullptr;
     }
 
+    // Heap allocations made since the engine started while objects were being made: GameObject::Create,
+    // Instantiate (with the creation callbacks they run), components' Awake at an object's first
+    // activation and their first Start. Making an object
+    // allocates; taking a kept one out again, or anything else a warmed-up frame does, must not. A
+    // run that holds frames to no allocation leaves these out (the bot does).
+    int64_t makingAllocations() const { return _makingAllocations; }
+
     // Every live scene object (not templates), in a stable order.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return _objects; }
     size_t liveComponentCount() const;
@@ -108,6 +115,9 @@ public:
     void QueueDestroy(Object* object, float delaySeconds);
     // Makes a detached tree (built as a template) part of the scene and runs its creation callbacks.
     void Adopt(GameObject* root, Transform* parent, bool worldPositionStays);
+    // Around the making of objects, for makingAllocations(); nested calls count once.
+    void BeginMaking();
+    void EndMaking();
 
 private:
     struct ModuleEntry {
@@ -149,6 +159,13 @@ private:
     std::vector<Component*> _startQueue;
     std::vector<Ref<Object>> _destroyQueue;
     std::vector<Ref<Object>> _destroyBatch;
+    // The objects each RefreshHierarchy walks, stacked: a callback may activate another object,
+    // whose walk goes on top and is taken off again before the outer walk goes on.
+    std::vector<GameObject*> _hierarchyWalk;
+    std::vector<GameObject*> _dyingNodes, _deadNodes;  // DestroyObjectTree's, kept for their capacity
+    int _makingDepth = 0;
+    int64_t _makingFrom = 0;
+    int64_t _makingAllocations = 0;
     std::vector<DelayedDestroy> _delayedDestroys;
     std::string _sceneName;
     std::string _pendingScene;

@@ -157,6 +157,7 @@ public:
 
     virtual ColliderGeometry geometry() const = 0;
 
+    ~Collider() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -166,6 +167,7 @@ protected:
 private:
     friend class PhysicsWorld;
     ColliderState* _state = nullptr;
+    ColliderState* _kept = nullptr;  // the world's record of it while it is disabled, for its return
 };
 
 class BoxCollider : public Collider {
@@ -278,12 +280,14 @@ public:
     void WakeUp();
     bool IsSleeping() const;
 
+    ~Rigidbody() override;
     void OnEnable() override;
     void OnDisable() override;
 
 private:
     friend class PhysicsWorld;
     BodyState* _state = nullptr;
+    BodyState* _kept = nullptr;  // as Collider's
     Vector3 _pendingVelocity, _pendingAngularVelocity;  // set before the body joins a world
 };
 
@@ -297,6 +301,7 @@ public:
     Vector3 axis{1, 0, 0};
     bool enableCollision = false;  // whether the two joined bodies collide with each other
 
+    ~Joint() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -306,6 +311,7 @@ protected:
 private:
     friend class PhysicsWorld;
     JointState* _state = nullptr;
+    JointState* _kept = nullptr;  // as Collider's
 };
 
 class HingeJoint : public Joint {

@@ -76,9 +76,9 @@ void PhysicsWorld::Impl::Attach(ColliderState& cs) {
 }
 
 void PhysicsWorld::Impl::Reattach(GameObject& root) {
-    std::vector<Collider*> found;
-    root.GetComponentsInChildren<Collider>(found, true);
-    for (Collider* c : found) {
+    foundColliders.clear();
+    root.GetComponentsInChildren<Collider>(foundColliders, true);
+    for (Collider* c : foundColliders) {
         ColliderState* cs = c->_state;
         if (!cs || cs->controller || cs->isPending) continue;
         BodyState* want = FindBody(*c);
@@ -201,8 +201,35 @@ int PhysicsWorld::Impl::DepthOf(const Transform& t) {
     return d;
 }
 
+BodyState* PhysicsWorld::Impl::NewBodyState(Rigidbody& rb) {
+    BodyState* b = rb._kept;
+    if (!b) return Spare(spareBodies);
+    TakeOut(keptBodies, b);
+    rb._kept = nullptr;
+    return b;
+}
+
+void PhysicsWorld::Impl::Keep(Rigidbody& rb, BodyState* b) {
+    std::vector<ColliderState*> children = std::move(b->children);
+    children.clear();
+    *b = BodyState{};  // its Bullet objects go back to the pool they came from
+    b->children = std::move(children);
+    b->rb = &rb;
+    b->index = keptBodies.size();
+    keptBodies.push_back(b);
+    rb._kept = b;
+}
+
+void PhysicsWorld::Impl::Forget(Rigidbody& rb) {
+    BodyState* b = rb._kept;
+    TakeOut(keptBodies, b);
+    rb._kept = nullptr;
+    b->rb = nullptr;
+    spareBodies.push_back(b);
+}
+
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
-    auto* b = new BodyState;
+    BodyState* b = NewBodyState(rb);
     b->rb = &rb;
     b->index = bodies.size();
     b->phys.kind = PhysObject::Kind::Body;
@@ -221,6 +248,9 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
     rb._state = b;
     RebuildBody(*b);
     Reattach(*rb.gameObject());  // its colliders (and those of its children) now belong to it
+    // Room for every collider below it, so that one that joins later (a money pack shown on a body)
+    // does not grow the list then.
+    b->children.reserve(foundColliders.size());
     if (!b->applied.isKinematic) {
         b->body->setLinearVelocity(Bt(rb._pendingVelocity));
         b->body->setAngularVelocity(Bt(rb._pendingAngularVelocity));
@@ -240,7 +270,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     rb._pendingAngularVelocity = Sb(b->body->getAngularVelocity());
     rb._state = nullptr;
     // Its colliders go to the next body up, or become static.
-    std::vector<ColliderState*> orphans = b->children;
+    orphans.assign(b->children.begin(), b->children.end());
     for (ColliderState* cs : colliders)
         if (cs->body == b && cs->childIndex < 0) orphans.push_back(cs);
     b->children.clear();
@@ -256,8 +286,12 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     bodies[i]->index = i;
     bodies.pop_back();
     isBodyOrderDirty = true;
-    delete b;
+    Keep(rb, b);
     Deliver();
+}
+
+Rigidbody::~Rigidbody() {
+    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->Forget(*this);
 }
 
 void Rigidbody::OnEnable() {

@@ -87,6 +87,8 @@ void PhysicsWorld::Impl::ContactStarted(const btPersistentManifold* m) {
         if (freePairs.empty()) {
             pairs.emplace_back();
             index = static_cast<uint32_t>(pairs.size() - 1);
+            // Room to free every pair there is, so that a touch ending never allocates.
+            if (freePairs.capacity() < pairs.capacity()) freePairs.reserve(pairs.capacity());
         } else {
             index = freePairs.back();
             freePairs.pop_back();

@@ -8,6 +8,7 @@
 //   PhysicsEvents.cpp    touching pairs, and trigger and collision events
 //   PhysicsQueries.cpp   ray, sphere and overlap queries, the character controller's sweeps; Physics
 //   PhysicsWorld.cpp     the world, its step, the two-way sync of transforms, project settings
+//   PhysicsMemory.cpp    Bullet's allocations, from a block pool
 // Bullet types stay in these files; Physics.h speaks only the engine's vocabulary.
 #pragma once
 
@@ -104,7 +105,7 @@ struct ColliderState {
     ShapeKey key;
     CharacterController* controller = nullptr;
     uint32_t serial = 0;
-    size_t index = 0;  // in Impl::colliders
+    size_t index = 0;  // in Impl::colliders, or in keptColliders while its collider is disabled
     BodyState* body = nullptr;  // the body it belongs to (a compound child, or a trigger's owner)
     int childIndex = -1;
     Vector3 scale{1, 1, 1};
@@ -277,7 +278,31 @@ private:
 
 // ---- The world's state ----
 
+// Takes `record` out of `list`, where it sits at its `index`.
+template <class Record>
+void TakeOut(std::vector<Record*>& list, Record* record) {
+    const size_t i = record->index;
+    list[i] = list.back();
+    list[i]->index = i;
+    list.pop_back();
+}
+template <class Record>
+Record* Spare(std::vector<Record*>& spares) {
+    if (spares.empty()) return new Record;
+    Record* r = spares.back();
+    spares.pop_back();
+    return r;
+}
+
+// Routes Bullet's allocations through the engine's block pool (PhysicsMemory.cpp). Idempotent.
+void InstallBulletMemory();
+
 struct PhysicsWorld::Impl {
+    // The first member, so that the pool is in place before any Bullet member allocates.
+    struct Memory {
+        Memory();
+    } memory;
+
     // Layer pairs and group rules, asked whenever Bullet's broadphase finds a new pair.
     struct PairFilter : btOverlapFilterCallback {
         Impl* impl = nullptr;
@@ -307,6 +332,17 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderState*> pending;  // joined since the last build
     std::vector<BodyState*> bodies;  // parents before children once sorted
     std::vector<JointState*> joints;
+    // A component that leaves keeps its record (its `_kept`), emptied but with its vectors' capacity,
+    // for when it joins again: a pooled officer's ragdoll leaves and joins each time it is sent out,
+    // and so costs nothing after its first time, however many others joined meanwhile. The kept
+    // lists hold those records (each at its `index`); a destroyed component's record goes to the
+    // spares, for the next new component.
+    std::vector<ColliderState*> keptColliders, spareColliders;
+    std::vector<BodyState*> keptBodies, spareBodies;
+    std::vector<JointState*> keptJoints, spareJoints;
+    // Scratch lists of Reattach and RemoveBody, kept for their capacity (neither is re-entered).
+    std::vector<Collider*> foundColliders;
+    std::vector<ColliderState*> orphans;
     bool isBodyOrderDirty = false;
     bool isAnyJointUnformed = false;
     uint32_t nextSerial = 1;
@@ -389,6 +425,9 @@ struct PhysicsWorld::Impl {
     // Applies field changes of a Rigidbody; called before every operation on it and at each sync.
     void ApplySettings(BodyState& b);
     static int DepthOf(const Transform& t);
+    BodyState* NewBodyState(Rigidbody& rb);
+    void Keep(Rigidbody& rb, BodyState* b);
+    void Forget(Rigidbody& rb);
     void AddBody(Rigidbody& rb);
     void RemoveBody(Rigidbody& rb);
 
@@ -398,6 +437,9 @@ struct PhysicsWorld::Impl {
     bool Form(JointState& js);
     void Unform(JointState& js);
     void UnformJointsOf(const BodyState& b);
+    JointState* NewJointState(Joint& j);
+    void Keep(Joint& j, JointState* js);
+    void Forget(Joint& j);
     void AddJoint(Joint& j);
     void RemoveJoint(Joint& j);
 
@@ -432,6 +474,9 @@ struct PhysicsWorld::Impl {
 
     // ---- Registration, sync and the step (PhysicsWorld.cpp) ----
 
+    ColliderState* NewColliderState(Collider& c);
+    void Keep(Collider& c, ColliderState* cs);
+    void Forget(Collider& c);
     void AddCollider(Collider& c);
     // Colliders are built at the first sync, query or body operation after they join, so that
     // their creator can set their fields first.

@@ -113,10 +113,55 @@ PhysicsWorld::Impl::~Impl() {
         if (b->rb) b->rb->_state = nullptr;
         delete b;
     }
+    for (ColliderState* c : keptColliders) {
+        c->collider->_kept = nullptr;
+        delete c;
+    }
+    for (BodyState* b : keptBodies) {
+        b->rb->_kept = nullptr;
+        delete b;
+    }
+    for (JointState* j : keptJoints) {
+        j->joint->_kept = nullptr;
+        delete j;
+    }
+    for (ColliderState* c : spareColliders) delete c;
+    for (BodyState* b : spareBodies) delete b;
+    for (JointState* j : spareJoints) delete j;
+}
+
+ColliderState* PhysicsWorld::Impl::NewColliderState(Collider& c) {
+    ColliderState* cs = c._kept;
+    if (!cs) return Spare(spareColliders);
+    TakeOut(keptColliders, cs);
+    c._kept = nullptr;
+    return cs;
+}
+
+void PhysicsWorld::Impl::Keep(Collider& c, ColliderState* cs) {
+    std::vector<btScalar> vertices = std::move(cs->meshVertices);
+    std::vector<int> triangles = std::move(cs->meshTriangles);
+    vertices.clear();
+    triangles.clear();
+    *cs = ColliderState{};  // its Bullet objects go back to the pool they came from
+    cs->meshVertices = std::move(vertices);
+    cs->meshTriangles = std::move(triangles);
+    cs->collider = &c;
+    cs->index = keptColliders.size();
+    keptColliders.push_back(cs);
+    c._kept = cs;
+}
+
+void PhysicsWorld::Impl::Forget(Collider& c) {
+    ColliderState* cs = c._kept;
+    TakeOut(keptColliders, cs);
+    c._kept = nullptr;
+    cs->collider = nullptr;
+    spareColliders.push_back(cs);
 }
 
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
-    auto* cs = new ColliderState;
+    ColliderState* cs = NewColliderState(c);
     cs->collider = &c;
     cs->controller = dynamic_cast<CharacterController*>(&c);
     using T = ColliderState::Type;
@@ -154,7 +199,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
     colliders[i]->index = i;
     colliders.pop_back();
     c._state = nullptr;
-    delete cs;
+    Keep(c, cs);
     Deliver();
 }
 
@@ -496,6 +541,10 @@ void PhysicsWorld::ControllerMoved(CharacterController& cc) {
     cs->object->setWorldTransform(w.ColliderWorldPose(*cs));
     w.world.updateSingleAabb(cs->object.get());
     cs->version = cc.transform().version();
+}
+
+Collider::~Collider() {
+    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->Forget(*this);
 }
 
 void Collider::OnEnable() {

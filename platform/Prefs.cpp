@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <memory_resource>
 #include <unordered_set>
 #include <vector>
 
@@ -60,7 +61,7 @@ struct KeyHash {
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 using ValueMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
-using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+using KeySet = std::pmr::unordered_set<std::string, KeyHash, std::equal_to<>>;
 
 std::string Describe(sqlite3* db, int rc) {
     std::string text = sqlite3_errstr(rc);
@@ -303,7 +304,11 @@ private:
 
 struct PrefsState {
     ValueMap values;
-    KeySet dirty;  // keys changed since the last Save(), present or deleted; only kept while a store is open
+    // Keys changed since the last Save(), present or deleted; only kept while a store is open. Their
+    // nodes come from a pool that keeps what a save frees, so that changing a value again (the money,
+    // at every pick-up) allocates nothing.
+    std::pmr::unsynchronized_pool_resource dirtyNodes;
+    KeySet dirty{&dirtyNodes};
     bool isClearPending = false;
     std::unique_ptr<Store> store;
 };

@@ -177,7 +177,15 @@ const std::vector<ParticleSystem*>& ParticleSystem::all() { return PresentationL
 
 void ParticleSystem::OnEnable() {
     PresentationList<ParticleSystem>::Add(this);
+    // Room for every particle from the first enable on, which is part of making the effect, rather
+    // than from its first play (a gun's first shot).
+    ReserveParticles();
     if (isAutoPlay) Play();
+}
+
+void ParticleSystem::ReserveParticles() {
+    const auto most = static_cast<size_t>(std::max(0, maxParticles));
+    if (_particles.capacity() < most) _particles.reserve(most);
 }
 
 void ParticleSystem::OnDisable() {
@@ -201,7 +209,7 @@ float ParticleSystem::NextRandom() {
 }
 
 void ParticleSystem::Play() {
-    if (_particles.capacity() < static_cast<size_t>(std::max(0, maxParticles))) _particles.reserve(static_cast<size_t>(std::max(0, maxParticles)));
+    ReserveParticles();
     if (!_isEmitting) {
         _isEmitting = true;
         _cycleTime = 0;

@@ -245,6 +245,7 @@ private:
     void EmitOne();
     float NextRandom();  // 0..1, from the system's own sequence so effects never shift the game's draws
 
+    void ReserveParticles();
     std::vector<Particle> _particles;
     float _cycleTime = 0;
     float _emitDebt = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/BlockPool.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 
@@ -20,6 +21,15 @@ Routine::promise_type& Begin(Routine::Handle h, WaitKind kind) {
     return p;
 }
 }  // namespace
+
+BlockPool& RoutineFrames() {
+    // Never destroyed: a routine held by a static object may be freed during the exit, after it.
+    static BlockPool* pool = new BlockPool;
+    return *pool;
+}
+
+void* Routine::promise_type::operator new(std::size_t size) { return RoutineFrames().Allocate(size); }
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { RoutineFrames().Free(frame, size); }
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
     auto& p = h.promise();
@@ -64,12 +74,22 @@ void WaitWhile::await_suspend(Routine::Handle h) noexcept {
 
 // ---- Scheduler ----
 
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    Clear();
+    for (RoutineRecord* r : _spare) delete r;
+}
 
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    auto* rec = new RoutineRecord{_nextId++, owner, h, h, false, false};
+    RoutineRecord* rec = nullptr;
+    if (_spare.empty()) {
+        rec = new RoutineRecord;
+    } else {
+        rec = _spare.back();
+        _spare.pop_back();
+    }
+    *rec = RoutineRecord{_nextId++, owner, h, h, false, false};
     h.promise().record = rec;
     if (owner) owner->_routineCount += 1;
     _records.push_back(rec);
@@ -97,7 +117,7 @@ void RoutineScheduler::Finish(size_t index) {
     _hasHoles = true;
     if (r->owner) r->owner->_routineCount -= 1;
     Routine::Handle root = r->root;
-    delete r;
+    _spare.push_back(r);
     root.destroy();  // a stopped routine's locals (and awaited children) go with it
     if (_iterating == 0) Compact();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,6 +21,7 @@
 
 namespace sb {
 
+class BlockPool;
 class Component;
 struct RoutineRecord;
 
@@ -47,6 +49,10 @@ public:
         void return_void() {}
         // Game logic throws nothing; an exception escaping a routine is a programming error.
         void unhandled_exception() { std::terminate(); }
+        // Frames come from a pool (RoutineFrames), so that starting a routine during play makes no
+        // heap allocation once the pool holds as many frames as ran at once.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -112,6 +118,9 @@ struct WaitWhile {
     void await_resume() const noexcept {}
 };
 
+// The pool that routines' frames come from.
+BlockPool& RoutineFrames();
+
 // Names one started routine. Stale handles (the routine ended or was stopped) are harmless.
 struct RoutineHandle {
     uint64_t id = 0;
@@ -154,6 +163,7 @@ private:
     void Compact();
 
     std::vector<RoutineRecord*> _records;  // stable pointers: promises point back at their record
+    std::vector<RoutineRecord*> _spare;    // finished records, for the next start
     uint64_t _nextId = 1;
     int _iterating = 0;
     bool _hasHoles = false;

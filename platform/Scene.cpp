@@ -230,11 +230,13 @@ GameObject::~GameObject() {
 }
 
 GameObject* GameObject::Create(std::string name, Transform* parent) {
-    auto* g = new GameObject(std::move(name), false);
     Engine& e = Engine::Current();
+    e.BeginMaking();
+    auto* g = new GameObject(std::move(name), false);
     e.Register(g);
     if (parent) g->_transform.SetParent(parent, false);
     e.RefreshHierarchy(g);
+    e.EndMaking();
     return g;
 }
 
@@ -324,13 +326,18 @@ RoutineHandle Component::Invoke(std::function<void()> call, float delaySeconds) 
 // ---- Free functions ----
 
 GameObject* Instantiate(const GameObject& original, Transform* parent) {
+    Engine& e = Engine::Current();
+    e.BeginMaking();
     GameObject* copy = CloneTree(original);
     copy->name += "(Clone)";
-    Engine::Current().Adopt(copy, parent, false);
+    e.Adopt(copy, parent, false);
+    e.EndMaking();
     return copy;
 }
 
 GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
+    Engine& e = Engine::Current();
+    e.BeginMaking();
     GameObject* copy = CloneTree(original);
     copy->name += "(Clone)";
     // Placed before it is adopted, so its creation callbacks already see the final pose.
@@ -341,7 +348,8 @@ GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion
         copy->transform().SetLocalPosition(position);
         copy->transform().SetLocalRotation(rotation);
     }
-    Engine::Current().Adopt(copy, parent, false);
+    e.Adopt(copy, parent, false);
+    e.EndMaking();
     return copy;
 }
 

@@ -497,7 +497,12 @@ NewTween Make(Channel channel, const Object* target, float duration, bool hasSet
         m.freeList.pop_back();
     } else {
         index = static_cast<uint32_t>(m.slots.size());
-        m.slots.emplace_back();
+        TweenSlot& made = m.slots.emplace_back();
+        // Room for a short shake's or punch's path (the money counter's has two points), so that a
+        // slot taken again for one allocates nothing.
+        constexpr size_t kPathRoom = 8;
+        made.points.reserve(kPathRoom);
+        made.ends.reserve(kPathRoom);
         // Releasing a slot must not allocate in the frame, so the free list can always hold them all.
         if (m.freeList.capacity() < m.slots.size()) m.freeList.reserve(m.slots.size() * 2);
     }

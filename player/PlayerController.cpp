@@ -281,15 +281,16 @@ void PlayerController::OnTriggerEnter(Collider& other) {
         Button* in = hud->GetCarButton();
         Button* out = hud->GetCarOutButton();
         ShowButton(in, true);
-        // The listeners hold the car by handle, so a car destroyed in the zone is a no-op.
-        Ref<Component> carRef = currentCar;
+        // The listeners read the car through `currentCar`, a handle, so a car destroyed in the zone is
+        // a no-op; they live exactly as long as it is set (ClearCurrentCar removes them). They hold
+        // only `this`, which fits the callback's own storage: entering a car zone allocates nothing.
         if (in)
-            _carInListener = in->onClick.AddListener([carRef] {
-                if (auto* c = dynamic_cast<IPlayerCar*>(carRef.Get())) c->OnClickCarInButton();
+            _carInListener = in->onClick.AddListener([this] {
+                if (auto* c = dynamic_cast<IPlayerCar*>(currentCar.Get())) c->OnClickCarInButton();
             });
         if (out)
-            _carOutListener = out->onClick.AddListener([carRef] {
-                if (auto* c = dynamic_cast<IPlayerCar*>(carRef.Get())) c->OnClickCarOutButton();
+            _carOutListener = out->onClick.AddListener([this] {
+                if (auto* c = dynamic_cast<IPlayerCar*>(currentCar.Get())) c->OnClickCarOutButton();
             });
     }
 }

@@ -44,9 +44,10 @@ void AiLookPlayer::OnDisable() {
 Routine AiLookPlayer::LerpRotation(Quaternion targetRotation, float duration) {
     EnemyControllerZelto* pedestrian = enemyController.Get();
     // A pedestrian who dies mid-turn is a ragdoll below the root that turns: turning on would swing it.
-    Ref<EnemyControllerZelto> watched = pedestrian;
+    // The check holds only `this` (the routine is this component's, so it ends before it does): a
+    // handle would not fit the callback's own storage, and every turn would allocate.
     return LerpRotationOf(pedestrian ? pedestrian->gameObject() : nullptr, targetRotation, duration, isRotating,
-                          [watched] { const EnemyControllerZelto* p = watched.Get(); return !p || p->isDead; });
+                          [this] { const EnemyControllerZelto* p = enemyController.Get(); return !p || p->isDead; });
 }
 
 void AiLookPlayer::OnTriggerEnter(Collider& other) {

@@ -134,7 +134,7 @@ TEST(Bot, AFrameBeyondItsAllocationBudgetIsABreach) {
     Invariants invariants({.warmUpSeconds = 0, .frameAllocationBudget = 2});
     // Kept, so the compiler cannot leave the allocations out.
     std::vector<std::unique_ptr<int>> kept;
-    kept.reserve(16);
+    kept.reserve(32);
     auto allocate = [&kept](int n) {
         for (int i = 0; i < n; ++i) kept.push_back(std::make_unique<int>(i));
     };
@@ -145,6 +145,13 @@ TEST(Bot, AFrameBeyondItsAllocationBudgetIsABreach) {
     allocate(3);
     invariants.Check(1);
     EXPECT_FALSE(invariants.isBreached()) << "one of the three was not the frame's";
+    engine.BeginMaking();
+    allocate(4);
+    engine.EndMaking();
+    allocate(1);
+    invariants.Check(0);
+    EXPECT_FALSE(invariants.isBreached()) << "four of the five made an object";
+    EXPECT_EQ(invariants.makingAllocations(), 4);
     allocate(3);
     invariants.Check(0);
     ASSERT_TRUE(invariants.isBreached());

@@ -1,5 +1,7 @@
 // Timed sequences: waits on game and real time, ownership, nesting, stopping, delayed calls.
 #include "EngineFixture.h"
+#include "bench/AllocationCounter.h"
+#include "platform/BlockPool.h"
 
 using namespace sb;
 
@@ -185,6 +187,42 @@ TEST_F(Routines, ARoutineMayStopItselfAndWaitUntilAConditionHolds) {
     h->StartRoutine(selfStopping(*h, steps));
     Frames(5);
     EXPECT_EQ(steps, 2);
+}
+
+TEST_F(Routines, FramesComeBackToTheirPoolAndAreReused) {
+    // A parent that awaits a child: two frames a routine. Some end, some are stopped mid-wait.
+    auto child = [](int& n) -> Routine {
+        co_await WaitForSeconds(0.1f);
+        ++n;
+    };
+    auto parent = [child](int& n) -> Routine {
+        co_await child(n);
+        co_await NextFrame();
+        ++n;
+    };
+    Host* h = MakeHost();
+    int ended = 0;
+    auto round = [&] {
+        RoutineHandle stopped[4];
+        for (int i = 0; i < 12; ++i) {
+            RoutineHandle r = h->StartRoutine(parent(ended));
+            if (i < 4) stopped[i] = r;
+        }
+        Frames(1);
+        for (RoutineHandle r : stopped) h->StopRoutine(r);
+        Frames(10);
+    };
+    const int64_t inUse = RoutineFrames().stats().blocksInUse;
+    round();
+    EXPECT_EQ(ended, 16) << "eight routines ran to their end, their children too";
+    EXPECT_EQ(RoutineFrames().stats().blocksInUse, inUse) << "every frame, stopped or ended, went back";
+    const int64_t refills = RoutineFrames().stats().refills;
+    const long before = gAllocations.load();
+    for (int i = 0; i < 3; ++i) round();
+    EXPECT_EQ(gAllocations.load() - before, 0) << "starting routines again allocated";
+    EXPECT_EQ(RoutineFrames().stats().refills, refills);
+    EXPECT_EQ(RoutineFrames().stats().blocksInUse, inUse);
+    EXPECT_EQ(ended, 64);
 }
 
 TEST(Events, ListenersMayChangeTheListWhileItIsRaised) {

@@ -1,0 +1,69 @@
+// Memory for what comes and goes during play without a new heap allocation each time: Bullet's
+// objects (bodies, shapes, pairs, tree nodes) and routines' coroutine frames. Blocks come in size
+// classes, 16-byte steps up to 256 bytes and then four steps per doubling up to 1 MB; a freed block
+// goes on its class's free list and is the next one handed out. A list that runs dry is refilled
+// through operator new (so the engine's allocation count sees every refill), with a 64 KB chunk
+// carved into blocks for classes up to 4 KB and one block at a time above that. Nothing is handed
+// back while the process runs: a pool's memory is the most its owners ever held at once. Requests
+// beyond 1 MB go straight to operator new and delete.
+//
+// Thread-safe (one mutex; everything that uses it today runs on the main thread). Blocks are
+// 16-byte aligned. Under the address sanitizer a block on a free list is poisoned, so a use after
+// free is still caught.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace sb {
+
+class BlockPool {
+public:
+    static constexpr size_t kAlignment = 16;
+    static constexpr size_t kLargestBlock = size_t{1} << 20;
+
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool();
+
+    // At least `size` bytes, 16-byte aligned; never nullptr (operator new throws when memory runs out).
+    void* Allocate(size_t size);
+    // `size` is the one the block was allocated with.
+    void Free(void* block, size_t size);
+
+    // The size of the block that a request of `size` bytes gets (`size` itself beyond the largest).
+    static size_t BlockSize(size_t size);
+
+    struct Stats {
+        int64_t refills = 0;      // operator new calls made for blocks, chunks and oversized requests
+        int64_t blocksInUse = 0;  // handed out and not yet freed
+        size_t bytesHeld = 0;     // taken from operator new and kept (oversized requests not included)
+    };
+    Stats stats() const;
+
+private:
+    static constexpr int kClassCount = 64;
+    static int ClassOf(size_t size);
+    static size_t ClassSize(int c);
+    void Refill(int c);
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    // Chunks are linked through their first 16 bytes, so that the memory stays reachable (the leak
+    // checker's view) and the pool can give it back when it is destroyed.
+    struct Chunk {
+        Chunk* next;
+        size_t bytes;
+    };
+
+    mutable std::mutex _mutex;
+    std::array<FreeBlock*, kClassCount> _free{};
+    Chunk* _chunks = nullptr;
+    Stats _stats;
+};
+
+}  // namespace sb

@@ -1,0 +1,67 @@
+// The block pool under Bullet's objects and routines' frames: size classes, reuse, refills.
+#include <cstdint>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "bench/AllocationCounter.h"
+#include "platform/BlockPool.h"
+
+using sb::BlockPool;
+
+TEST(BlockPool, RequestsGetTheSmallestClassThatHoldsThem) {
+    struct Row {
+        size_t request, block;
+    };
+    const Row rows[] = {
+        {0, 16}, {1, 16}, {16, 16}, {17, 32}, {256, 256},        // 16-byte steps
+        {257, 320}, {320, 320}, {321, 384}, {511, 512}, {512, 512}, {513, 640},  // four a doubling
+        {4096, 4096}, {4097, 5120},                              // chunked, then one block a refill
+        {1 << 20, 1 << 20}, {(1 << 20) + 1, (1 << 20) + 1},      // the largest class; beyond, as asked
+    };
+    BlockPool pool;
+    for (const Row& r : rows) {
+        EXPECT_EQ(BlockPool::BlockSize(r.request), r.block) << r.request;
+        // The whole request is usable, aligned, and the block is the next one out after it is freed.
+        auto* p = static_cast<unsigned char*>(pool.Allocate(r.request));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % BlockPool::kAlignment, 0u) << r.request;
+        std::memset(p, 0xA5, r.request);
+        pool.Free(p, r.request);
+        if (r.request <= BlockPool::kLargestBlock) {
+            void* again = pool.Allocate(r.request);
+            EXPECT_EQ(again, p) << r.request;
+            pool.Free(again, r.request);
+        }
+    }
+    EXPECT_EQ(pool.stats().blocksInUse, 0);
+}
+
+TEST(BlockPool, RefillsOnlyWhenMoreBlocksAreInUseThanEver) {
+    BlockPool pool;
+    constexpr int kLive = 5000;  // more 48-byte blocks than one chunk holds
+    static void* blocks[kLive];
+    // Each block holds its index at both ends, so blocks that overlapped would show.
+    auto fill = [&] {
+        for (int i = 0; i < kLive; ++i) {
+            blocks[i] = pool.Allocate(40);
+            std::memcpy(blocks[i], &i, sizeof i);
+            std::memcpy(static_cast<char*>(blocks[i]) + 36, &i, sizeof i);
+        }
+    };
+    fill();
+    for (int i = 0; i < kLive; ++i) {
+        int head = -1, tail = -1;
+        std::memcpy(&head, blocks[i], sizeof head);
+        std::memcpy(&tail, static_cast<char*>(blocks[i]) + 36, sizeof tail);
+        ASSERT_TRUE(head == i && tail == i) << i;
+    }
+    const int64_t refills = pool.stats().refills;
+    EXPECT_EQ(refills, 4) << "64 KB chunks of 48-byte blocks";
+    for (void* b : blocks) pool.Free(b, 40);
+    const long before = gAllocations.load();
+    fill();
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(pool.stats().refills, refills);
+    EXPECT_EQ(pool.stats().blocksInUse, kLive);
+    for (void* b : blocks) pool.Free(b, 40);
+}
