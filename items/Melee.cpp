@@ -15,6 +15,7 @@
 namespace sb {
 
 void Melee::Start() {
+    _overlaps.reserve(32);  // a strike into a crowd: its bones and triggers
     _weaponStats = GetComponent<WeaponStats>();
     if (!_itemManager) _itemManager = GetComponentInParent<ItemManager>(true);
     const ItemSettings* settings = GetComponent<ItemSettings>();

@@ -48,6 +48,7 @@ VehicleController* AICarController::Vehicle() {
 
 void AICarController::OnEnable() {
     if (VehicleController* v = Vehicle()) v->isExternallyDriven = true;
+    _brakeZones.reserve(4);  // a junction's zones overlap by two at most; entering one allocates nothing
 }
 
 void AICarController::OnDisable() {

@@ -19,6 +19,8 @@
 // Hard to flip, as arcade street racers are: a lowered centre of mass (authored on the car's
 // Rigidbody), low roll influence, anti-roll bars, downforce with speed, and a cone of maxTiltAngle
 // around upright that the body is not allowed to leave.
+#include <optional>
+
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/ConstraintSolver/btContactConstraint.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -142,7 +144,7 @@ struct VehicleController::Impl {
     btRigidBody* chassis = nullptr;
     Ref<Rigidbody> body;
     WheelRaycaster raycaster;
-    std::unique_ptr<RaycastVehicle> vehicle;
+    std::optional<RaycastVehicle> vehicle;  // made in place: getting into a car allocates nothing
     std::array<VehicleWheel*, kWheelCount> wheels{};
     bool isInWorld = false;
     float steer = 0;           // -1..1 of the current lock, easing towards the input
@@ -187,7 +189,7 @@ void VehicleController::Impl::Build() {
     raycaster.chassis = chassis;
     raycaster.car = &self.transform();
     btRaycastVehicle::btVehicleTuning tuning;
-    vehicle = std::make_unique<RaycastVehicle>(tuning, chassis, &raycaster, *this);
+    vehicle.emplace(tuning, chassis, &raycaster, *this);
     vehicle->setCoordinateSystem(0, 1, 2);
     for (int i = 0; i < kWheelCount; ++i) {
         VehicleWheel& wheel = *wheels[static_cast<size_t>(i)];
@@ -198,14 +200,14 @@ void VehicleController::Impl::Build() {
     SyncWheels();
     vehicle->resetSuspension();
     chassis->setActivationState(DISABLE_DEACTIVATION);
-    native->addAction(vehicle.get());
+    native->addAction(&*vehicle);
     isInWorld = true;
     lastForward = chassis->getWorldTransform().getBasis().getColumn(2);
 }
 
 void VehicleController::Impl::Leave() {
     if (isInWorld && world == PhysicsWorld::Current()) {
-        static_cast<btDiscreteDynamicsWorld*>(world->nativeWorld())->removeAction(vehicle.get());
+        static_cast<btDiscreteDynamicsWorld*>(world->nativeWorld())->removeAction(&*vehicle);
         Rigidbody* rb = body.Get();
         if (rb && world->NativeBody(*rb) == chassis) chassis->forceActivationState(ACTIVE_TAG);
     }

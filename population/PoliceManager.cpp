@@ -37,8 +37,10 @@ PoliceBotController* OfficerOn(const GameObject* g) { return g ? g->GetComponent
 void PoliceManager::Awake() {
     I = this;
     // Room for the five-star chase, so that a star sending more officers than ever allocates nothing.
-    polices.reserve(static_cast<size_t>(kOfficersForStar[1] + kOfficersForStar[2] + kOfficersForStar[3] +
-                                        kOfficersForStar[4] + kOfficersForStar[5]));
+    const size_t fiveStars = static_cast<size_t>(kOfficersForStar[1] + kOfficersForStar[2] + kOfficersForStar[3] +
+                                                 kOfficersForStar[4] + kOfficersForStar[5]);
+    polices.reserve(fiveStars);
+    policeToRemove.reserve(fiveStars);
     PopulationHooks::policeManager.Set(this);
     PlayerHooks::policeManager.Set(this);
 }
