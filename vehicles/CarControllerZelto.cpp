@@ -51,6 +51,21 @@ Vector3 FreeExit(const Transform& car, Vector3 exit) {
     return exit;
 }
 
+// Where the player's centre stands when stepping out at `exit`: a car tipped nose-down or onto its
+// side (against a kerb, half over the quay) can hold its door below the ground's top, and the
+// player then stands on the ground there rather than in the slab. `feet` is how far below the
+// centre the player's feet are.
+Vector3 OnTheGround(Vector3 exit, float feet) {
+    const int ground = Layers::NameToLayer("Ground");
+    if (ground < 0) return exit;
+    constexpr float kAbove = 2;  // the ray starts this far over the door, above any kerb
+    RaycastHit hit;
+    if (Physics::Raycast(exit + Vector3{0, kAbove, 0}, Vector3::down(), hit, kAbove + feet, 1u << ground) &&
+        exit.y - feet < hit.point.y)
+        exit.y = hit.point.y + feet;
+    return exit;
+}
+
 }  // namespace
 
 void CarControllerZelto::Start() { SetThis(); }
@@ -215,7 +230,10 @@ void CarControllerZelto::OnClickCarOutButton() {
     SetObjectActive(playerObjects, true);
     SetObjectActive(carObjects, false);
 
-    const Vector3 exit = FreeExit(transform(), carExitPoint ? carExitPoint->transform().position() : transform().position());
+    const CharacterController* capsule = player->characterController.Get();
+    const float feet = capsule ? capsule->height * 0.5f - capsule->center.y : 0.9f;
+    const Vector3 exit =
+        OnTheGround(FreeExit(transform(), carExitPoint ? carExitPoint->transform().position() : transform().position()), feet);
     for (const Ref<GameObject>& g : playerCore) {
         GameObject* o = g.Get();
         if (!o) continue;

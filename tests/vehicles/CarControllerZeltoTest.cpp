@@ -1,6 +1,7 @@
 // Getting into, driving and leaving cars: what getting in hides, shows, carries and switches on, the
 // exit pose, the nitro carried between cars, the zones' offers, the desktop keys, traffic left parked,
 // the controls at the wheel and on foot.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -80,7 +81,11 @@ TEST_F(CarTest, GettingInHandsTheCarToThePlayerAndGettingOutPutsThePlayerBackUpr
         car.object->transform().SetRotation(tilted);
         GetOut();
         EXPECT_FALSE(p.controller->isInCar);
-        const Vector3 door = car.exitPoint->transform().position();
+        // The door's place, but standing on the ground where a tilted car holds its door below it.
+        const CharacterController& capsule = *p.controller->characterController.Get();
+        const float feet = capsule.height * 0.5f - capsule.center.y;
+        Vector3 door = car.exitPoint->transform().position();
+        door.y = std::max(door.y, feet);
         for (GameObject* g : {p.object, eye, rig}) {
             SCOPED_TRACE(g->name);
             EXPECT_TRUE(Shown(g));
@@ -99,8 +104,9 @@ TEST_F(CarTest, GettingInHandsTheCarToThePlayerAndGettingOutPutsThePlayerBackUpr
         EXPECT_TRUE(Shown(onFoot));
         EXPECT_FALSE(Shown(hud->carOutButton.Get()));
 
+        EXPECT_GE(p.position().y - feet, -1e-3f) << "never in the ground";
         Frames(40);  // a door high on a tilted car drops the player a little
-        EXPECT_GT(p.position().y, 0.97f) << "standing, also where the door was below the ground";
+        EXPECT_GT(p.position().y, 0.97f) << "standing";
         EXPECT_EQ(health->Health(), 100) << "getting out is not a fall";
         EXPECT_LT(p.controller->playerVelocity.Magnitude(), 1.0f) << "nor a dash from where the player got in";
         EXPECT_EQ(p.controller->currentCar.Get(), car.car) << "still in its zone, the car is offered again";
