@@ -201,35 +201,15 @@ int PhysicsWorld::Impl::DepthOf(const Transform& t) {
     return d;
 }
 
-BodyState* PhysicsWorld::Impl::NewBodyState(Rigidbody& rb) {
-    BodyState* b = rb._kept;
-    if (!b) return Spare(spareBodies);
-    TakeOut(keptBodies, b);
-    rb._kept = nullptr;
-    return b;
-}
-
-void PhysicsWorld::Impl::Keep(Rigidbody& rb, BodyState* b) {
-    std::vector<ColliderState*> children = std::move(b->children);
+void Empty(BodyState& b) {
+    std::vector<ColliderState*> children = std::move(b.children);
     children.clear();
-    *b = BodyState{};  // its Bullet objects go back to the pool they came from
-    b->children = std::move(children);
-    b->rb = &rb;
-    b->index = keptBodies.size();
-    keptBodies.push_back(b);
-    rb._kept = b;
-}
-
-void PhysicsWorld::Impl::Forget(Rigidbody& rb) {
-    BodyState* b = rb._kept;
-    TakeOut(keptBodies, b);
-    rb._kept = nullptr;
-    b->rb = nullptr;
-    spareBodies.push_back(b);
+    b = BodyState{};  // its Bullet objects go back to the pool they came from
+    b.children = std::move(children);
 }
 
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
-    BodyState* b = NewBodyState(rb);
+    BodyState* b = bodyShelf.Take(rb);
     b->rb = &rb;
     b->index = bodies.size();
     b->phys.kind = PhysObject::Kind::Body;
@@ -286,12 +266,12 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     bodies[i]->index = i;
     bodies.pop_back();
     isBodyOrderDirty = true;
-    Keep(rb, b);
+    bodyShelf.Keep(rb, b);
     Deliver();
 }
 
 Rigidbody::~Rigidbody() {
-    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->Forget(*this);
+    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->bodyShelf.Forget(*this);
 }
 
 void Rigidbody::OnEnable() {

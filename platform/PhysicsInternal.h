@@ -105,7 +105,7 @@ struct ColliderState {
     ShapeKey key;
     CharacterController* controller = nullptr;
     uint32_t serial = 0;
-    size_t index = 0;  // in Impl::colliders, or in keptColliders while its collider is disabled
+    size_t index = 0;  // in Impl::colliders, or in the shelf's kept list while its collider is disabled
     BodyState* body = nullptr;  // the body it belongs to (a compound child, or a trigger's owner)
     int childIndex = -1;
     Vector3 scale{1, 1, 1};
@@ -278,21 +278,11 @@ private:
 
 // ---- The world's state ----
 
-// Takes `record` out of `list`, where it sits at its `index`.
-template <class Record>
-void TakeOut(std::vector<Record*>& list, Record* record) {
-    const size_t i = record->index;
-    list[i] = list.back();
-    list[i]->index = i;
-    list.pop_back();
-}
-template <class Record>
-Record* Spare(std::vector<Record*>& spares) {
-    if (spares.empty()) return new Record;
-    Record* r = spares.back();
-    spares.pop_back();
-    return r;
-}
+// Emptying a record for reuse: what it holds goes, the capacity of its lists stays (each record's
+// file defines its own).
+void Empty(ColliderState& cs);
+void Empty(BodyState& b);
+void Empty(JointState& js);
 
 // Routes Bullet's allocations through the engine's block pool (PhysicsMemory.cpp). Idempotent.
 void InstallBulletMemory();
@@ -332,14 +322,64 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderState*> pending;  // joined since the last build
     std::vector<BodyState*> bodies;  // parents before children once sorted
     std::vector<JointState*> joints;
-    // A component that leaves keeps its record (its `_kept`), emptied but with its vectors' capacity,
-    // for when it joins again: a pooled officer's ragdoll leaves and joins each time it is sent out,
-    // and so costs nothing after its first time, however many others joined meanwhile. The kept
-    // lists hold those records (each at its `index`); a destroyed component's record goes to the
-    // spares, for the next new component.
-    std::vector<ColliderState*> keptColliders, spareColliders;
-    std::vector<BodyState*> keptBodies, spareBodies;
-    std::vector<JointState*> keptJoints, spareJoints;
+    // The records of one kind of component that is not in the world. A component that leaves keeps its
+    // record (its `_kept`), emptied but with its lists' capacity, for when it joins again: a pooled
+    // officer's ragdoll leaves and joins each time it is sent out, and so costs nothing after its first
+    // time, however many others joined meanwhile. A destroyed component's record goes to the spares,
+    // for the next new component. `owner` is the record's pointer to its component.
+    template <class Record, class Owner, Owner* Record::*owner>
+    struct RecordShelf {
+        std::vector<Record*> kept;  // each at its `index`
+        std::vector<Record*> spares;
+
+        ~RecordShelf() {
+            for (Record* r : kept) {
+                (r->*owner)->_kept = nullptr;
+                delete r;
+            }
+            for (Record* r : spares) delete r;
+        }
+        // The record for a component that joins: its own, else a spare, else a new one.
+        Record* Take(Owner& o) {
+            Record* r = o._kept;
+            if (!r) {
+                if (spares.empty()) return new Record;
+                r = spares.back();
+                spares.pop_back();
+                return r;
+            }
+            TakeOut(r);
+            o._kept = nullptr;
+            return r;
+        }
+        void Keep(Owner& o, Record* r) {
+            Empty(*r);
+            r->*owner = &o;
+            r->index = kept.size();
+            kept.push_back(r);
+            o._kept = r;
+        }
+        // The component is destroyed.
+        void Forget(Owner& o) {
+            Record* r = o._kept;
+            TakeOut(r);
+            o._kept = nullptr;
+            r->*owner = nullptr;
+            spares.push_back(r);
+        }
+
+    private:
+        void TakeOut(Record* r) {
+            const size_t i = r->index;
+            kept[i] = kept.back();
+            kept[i]->index = i;
+            kept.pop_back();
+        }
+    };
+
+    RecordShelf<ColliderState, Collider, &ColliderState::collider> colliderShelf;
+    RecordShelf<BodyState, Rigidbody, &BodyState::rb> bodyShelf;
+    RecordShelf<JointState, Joint, &JointState::joint> jointShelf;
     // Scratch lists of Reattach and RemoveBody, kept for their capacity (neither is re-entered).
     std::vector<Collider*> foundColliders;
     std::vector<ColliderState*> orphans;
@@ -425,9 +465,6 @@ struct PhysicsWorld::Impl {
     // Applies field changes of a Rigidbody; called before every operation on it and at each sync.
     void ApplySettings(BodyState& b);
     static int DepthOf(const Transform& t);
-    BodyState* NewBodyState(Rigidbody& rb);
-    void Keep(Rigidbody& rb, BodyState* b);
-    void Forget(Rigidbody& rb);
     void AddBody(Rigidbody& rb);
     void RemoveBody(Rigidbody& rb);
 
@@ -437,9 +474,6 @@ struct PhysicsWorld::Impl {
     bool Form(JointState& js);
     void Unform(JointState& js);
     void UnformJointsOf(const BodyState& b);
-    JointState* NewJointState(Joint& j);
-    void Keep(Joint& j, JointState* js);
-    void Forget(Joint& j);
     void AddJoint(Joint& j);
     void RemoveJoint(Joint& j);
 
@@ -474,9 +508,6 @@ struct PhysicsWorld::Impl {
 
     // ---- Registration, sync and the step (PhysicsWorld.cpp) ----
 
-    ColliderState* NewColliderState(Collider& c);
-    void Keep(Collider& c, ColliderState* cs);
-    void Forget(Collider& c);
     void AddCollider(Collider& c);
     // Colliders are built at the first sync, query or body operation after they join, so that
     // their creator can set their fields first.

@@ -111,32 +111,12 @@ void PhysicsWorld::Impl::UnformJointsOf(const BodyState& b) {
         }
 }
 
-JointState* PhysicsWorld::Impl::NewJointState(Joint& j) {
-    JointState* js = j._kept;
-    if (!js) return Spare(spareJoints);
-    TakeOut(keptJoints, js);
-    j._kept = nullptr;
-    return js;
-}
-
-void PhysicsWorld::Impl::Keep(Joint& j, JointState* js) {
-    *js = JointState{};  // its constraint goes back to the pool it came from
-    js->joint = &j;
-    js->index = keptJoints.size();
-    keptJoints.push_back(js);
-    j._kept = js;
-}
-
-void PhysicsWorld::Impl::Forget(Joint& j) {
-    JointState* js = j._kept;
-    TakeOut(keptJoints, js);
-    j._kept = nullptr;
-    js->joint = nullptr;
-    spareJoints.push_back(js);
+void Empty(JointState& js) {
+    js = JointState{};  // its constraint goes back to the pool it came from
 }
 
 void PhysicsWorld::Impl::AddJoint(Joint& j) {
-    JointState* js = NewJointState(j);
+    JointState* js = jointShelf.Take(j);
     js->joint = &j;
     js->isHinge = dynamic_cast<HingeJoint*>(&j) != nullptr;
     js->index = joints.size();
@@ -154,11 +134,11 @@ void PhysicsWorld::Impl::RemoveJoint(Joint& j) {
     joints[i]->index = i;
     joints.pop_back();
     j._state = nullptr;
-    Keep(j, js);
+    jointShelf.Keep(j, js);
 }
 
 Joint::~Joint() {
-    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->Forget(*this);
+    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->jointShelf.Forget(*this);
 }
 
 void Joint::OnEnable() {

@@ -113,55 +113,20 @@ PhysicsWorld::Impl::~Impl() {
         if (b->rb) b->rb->_state = nullptr;
         delete b;
     }
-    for (ColliderState* c : keptColliders) {
-        c->collider->_kept = nullptr;
-        delete c;
-    }
-    for (BodyState* b : keptBodies) {
-        b->rb->_kept = nullptr;
-        delete b;
-    }
-    for (JointState* j : keptJoints) {
-        j->joint->_kept = nullptr;
-        delete j;
-    }
-    for (ColliderState* c : spareColliders) delete c;
-    for (BodyState* b : spareBodies) delete b;
-    for (JointState* j : spareJoints) delete j;
 }
 
-ColliderState* PhysicsWorld::Impl::NewColliderState(Collider& c) {
-    ColliderState* cs = c._kept;
-    if (!cs) return Spare(spareColliders);
-    TakeOut(keptColliders, cs);
-    c._kept = nullptr;
-    return cs;
-}
-
-void PhysicsWorld::Impl::Keep(Collider& c, ColliderState* cs) {
-    std::vector<btScalar> vertices = std::move(cs->meshVertices);
-    std::vector<int> triangles = std::move(cs->meshTriangles);
+void Empty(ColliderState& cs) {
+    std::vector<btScalar> vertices = std::move(cs.meshVertices);
+    std::vector<int> triangles = std::move(cs.meshTriangles);
     vertices.clear();
     triangles.clear();
-    *cs = ColliderState{};  // its Bullet objects go back to the pool they came from
-    cs->meshVertices = std::move(vertices);
-    cs->meshTriangles = std::move(triangles);
-    cs->collider = &c;
-    cs->index = keptColliders.size();
-    keptColliders.push_back(cs);
-    c._kept = cs;
-}
-
-void PhysicsWorld::Impl::Forget(Collider& c) {
-    ColliderState* cs = c._kept;
-    TakeOut(keptColliders, cs);
-    c._kept = nullptr;
-    cs->collider = nullptr;
-    spareColliders.push_back(cs);
+    cs = ColliderState{};  // its Bullet objects go back to the pool they came from
+    cs.meshVertices = std::move(vertices);
+    cs.meshTriangles = std::move(triangles);
 }
 
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
-    ColliderState* cs = NewColliderState(c);
+    ColliderState* cs = colliderShelf.Take(c);
     cs->collider = &c;
     cs->controller = dynamic_cast<CharacterController*>(&c);
     using T = ColliderState::Type;
@@ -199,7 +164,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
     colliders[i]->index = i;
     colliders.pop_back();
     c._state = nullptr;
-    Keep(c, cs);
+    colliderShelf.Keep(c, cs);
     Deliver();
 }
 
@@ -544,7 +509,7 @@ void PhysicsWorld::ControllerMoved(CharacterController& cc) {
 }
 
 Collider::~Collider() {
-    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->Forget(*this);
+    if (_kept && PhysicsWorld::Current()) PhysicsWorld::Current()->_impl->colliderShelf.Forget(*this);
 }
 
 void Collider::OnEnable() {
