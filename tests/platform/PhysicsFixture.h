@@ -52,6 +52,42 @@ protected:
     sb::PhysicsWorld* world = nullptr;
 };
 
+// The leg of a ragdoll: a pelvis at `local` under `parent` (the scene root if null), a thigh hanging
+// from it by a cone-twist joint and a shin from the thigh by a knee hinge (-90 to 0 degrees), each a
+// 0.5 m capsule on a simulated body of 3 kg.
+struct Leg {
+    sb::Rigidbody *pelvis = nullptr, *thigh = nullptr, *shin = nullptr;
+};
+inline Leg JointedLeg(sb::Transform* parent, sb::Vector3 local,
+                      sb::CollisionDetectionMode detection = sb::CollisionDetectionMode::Discrete) {
+    auto bone = [detection](const char* name, sb::Transform* under, sb::Vector3 at) {
+        sb::GameObject* g = sb::GameObject::Create(name, under);
+        g->transform().SetLocalPosition(at);
+        auto* c = g->AddComponent<sb::CapsuleCollider>();
+        c->radius = 0.12f;
+        c->height = 0.5f;
+        c->center = {0, -0.25f, 0};
+        auto* rb = g->AddComponent<sb::Rigidbody>();
+        rb->mass = 3;
+        rb->collisionDetectionMode = detection;
+        return rb;
+    };
+    Leg leg;
+    leg.pelvis = bone("Pelvis", parent, local);
+    leg.thigh = bone("Thigh", &leg.pelvis->transform(), {0, -0.5f, 0});
+    leg.shin = bone("Shin", &leg.thigh->transform(), {0, -0.5f, 0});
+    auto* hip = leg.thigh->gameObject()->AddComponent<sb::CharacterJoint>();
+    hip->connectedBody = leg.pelvis;
+    hip->axis = {0, 1, 0};
+    hip->swingAxis = {1, 0, 0};
+    auto* knee = leg.shin->gameObject()->AddComponent<sb::HingeJoint>();
+    knee->connectedBody = leg.thigh;
+    knee->useLimits = true;
+    knee->minLimit = -90;
+    knee->maxLimit = 0;
+    return leg;
+}
+
 // Counts and logs what its object hears from physics.
 class Listener : public sb::Component {
 public:

@@ -22,30 +22,10 @@ struct Ragdoll {
         trigger = root->AddComponent<CapsuleCollider>();
         trigger->isTrigger = true;
         trigger->height = 1.8f;
-        pelvis = Bone("Pelvis", &root->transform(), {0, 1, 0});
-        thigh = Bone("Thigh", &pelvis->transform(), {0, -0.5f, 0});
-        shin = Bone("Shin", &thigh->transform(), {0, -0.5f, 0});
-        auto* hip = thigh->gameObject()->AddComponent<CharacterJoint>();
-        hip->connectedBody = pelvis;
-        hip->axis = {0, 1, 0};
-        hip->swingAxis = {1, 0, 0};
-        auto* knee = shin->gameObject()->AddComponent<HingeJoint>();
-        knee->connectedBody = thigh;
-        knee->useLimits = true;
-        knee->minLimit = -90;
-        knee->maxLimit = 0;
-    }
-
-    static Rigidbody* Bone(const char* name, Transform* parent, Vector3 local) {
-        GameObject* g = GameObject::Create(name, parent);
-        g->transform().SetLocalPosition(local);
-        auto* c = g->AddComponent<CapsuleCollider>();
-        c->radius = 0.12f;
-        c->height = 0.5f;
-        c->center = {0, -0.25f, 0};
-        auto* rb = g->AddComponent<Rigidbody>();
-        rb->mass = 3;
-        return rb;
+        const sbtest::Leg leg = sbtest::JointedLeg(&root->transform(), {0, 1, 0});
+        pelvis = leg.pelvis;
+        thigh = leg.thigh;
+        shin = leg.shin;
     }
 
     // Back to its standing pose at `x` on the street, as the pool does before sending it out.

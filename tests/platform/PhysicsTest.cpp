@@ -573,31 +573,9 @@ TEST_F(WorldTest, CentreOfMassFollowsTheColliders) {
 TEST_F(WorldTest, RagdollFallsAndComesToRest) {
     Ground();
     // Pelvis, thigh and shin hanging from each other, dropped from a height, tilted.
-    auto bone = [](const char* name, Transform* parent, Vector3 local) {
-        GameObject* g = GameObject::Create(name, parent);
-        g->transform().SetLocalPosition(local);
-        auto* c = g->AddComponent<CapsuleCollider>();
-        c->radius = 0.12f;
-        c->height = 0.5f;
-        c->center = {0, -0.25f, 0};
-        Rigidbody* rb = g->AddComponent<Rigidbody>();
-        rb->mass = 3;
-        rb->collisionDetectionMode = CollisionDetectionMode::Continuous;
-        return rb;
-    };
-    Rigidbody* pelvis = bone("Pelvis", nullptr, {0, 2, 0});
+    const sbtest::Leg leg = sbtest::JointedLeg(nullptr, {0, 2, 0}, CollisionDetectionMode::Continuous);
+    Rigidbody *pelvis = leg.pelvis, *thigh = leg.thigh, *shin = leg.shin;
     pelvis->transform().SetRotation(Quaternion::Euler(0, 0, 30));
-    Rigidbody* thigh = bone("Thigh", &pelvis->transform(), {0, -0.5f, 0});
-    Rigidbody* shin = bone("Shin", &thigh->transform(), {0, -0.5f, 0});
-    auto* hip = thigh->gameObject()->AddComponent<CharacterJoint>();
-    hip->connectedBody = pelvis;
-    hip->axis = {0, 1, 0};
-    hip->swingAxis = {1, 0, 0};
-    auto* knee = shin->gameObject()->AddComponent<HingeJoint>();
-    knee->connectedBody = thigh;
-    knee->useLimits = true;
-    knee->minLimit = -90;
-    knee->maxLimit = 0;
     Steps(1);
     EXPECT_EQ(world->stats().joints, 2) << "joints form at the step after they are made";
 
