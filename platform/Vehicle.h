@@ -342,6 +342,7 @@ public:
     int lapCount = 0;            // times the route came round to its first waypoint
     bool isInBrakeZone = false;
 
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void FixedUpdate() override;

@@ -46,9 +46,12 @@ VehicleController* AICarController::Vehicle() {
     return _vehicle.Get();
 }
 
+// A junction's zones overlap by two at most; entering one allocates nothing, also for a parked car
+// whose driver is off (it hears its triggers all the same).
+void AICarController::Awake() { _brakeZones.reserve(4); }
+
 void AICarController::OnEnable() {
     if (VehicleController* v = Vehicle()) v->isExternallyDriven = true;
-    _brakeZones.reserve(4);  // a junction's zones overlap by two at most; entering one allocates nothing
 }
 
 void AICarController::OnDisable() {
