@@ -1,31 +1,21 @@
 #include "shell/NotificationManager.h"
 
-#include "platform/Tween.h"
-
 namespace sb {
 
-namespace {
-
-// The label's alpha. An Image on the label's own object is its backdrop, which keeps the text
-// legible on any background; it fades with the text, at its own authored strength.
-struct LabelAlpha {
-    Ref<Text> text;
-    Ref<Image> backdrop;
-    float backdropAlpha = 1;
-
-    float Get() const { return text ? text->color.a : 0; }
-    void Set(float a) const {
-        if (Text* t = text.Get()) t->color.a = a;
-        if (Image* b = backdrop.Get()) b->color.a = a * backdropAlpha;
-    }
-};
-
-TweenHandle FadeLabel(const LabelAlpha& alpha, float to, float duration) {
-    return Tween::Fade(alpha.text->gameObject(), [alpha] { return alpha.Get(); }, [alpha](float a) { alpha.Set(a); }, to, duration)
-        .SetEase(Ease::InOutQuad);
+float NotificationManager::LabelAlpha() const {
+    const Text* t = textDisplay.Get();
+    return t ? t->color.a : 0;
 }
 
-}  // namespace
+void NotificationManager::SetLabelAlpha(float a) {
+    if (Text* t = textDisplay.Get()) t->color.a = a;
+    if (Image* b = _backdrop.Get()) b->color.a = a * _backdropAlpha;
+}
+
+TweenHandle NotificationManager::FadeLabel(float to, float duration) {
+    return Tween::Fade(textDisplay->gameObject(), [this] { return LabelAlpha(); }, [this](float a) { SetLabelAlpha(a); }, to, duration)
+        .SetEase(Ease::InOutQuad);
+}
 
 void NotificationManager::Awake() {
     I = this;
@@ -37,10 +27,11 @@ void NotificationManager::Awake() {
         _backdrop = backdrop;
         _backdropAlpha = backdrop->color.a;
     }
-    LabelAlpha{label, _backdrop, _backdropAlpha}.Set(label->color.a);
+    SetLabelAlpha(label->color.a);
 }
 
 void NotificationManager::OnDestroy() {
+    if (Text* label = textDisplay.Get()) Tween::Kill(label->gameObject());
     if (I == this) I = nullptr;
     PlayerHooks::notifications.Clear(this);
 }
@@ -56,15 +47,14 @@ void NotificationManager::ShowText(std::string text, Vector3 position, float fad
     if (!label) return;
     // A notice still running would fade this one out when its own move ends.
     Tween::Kill(label->gameObject());
-    const LabelAlpha alpha{label, _backdrop, _backdropAlpha};
 
     label->transform().SetPosition(position);
     label->SetText(std::move(text));
-    FadeLabel(alpha, 1, fadeInDuration);
-    Tween::MoveX(label->transform(), position.x + xAmount, moveXDuration).SetEase(Ease::Linear).OnComplete([alpha, fadeOutDuration] {
-        if (!alpha.text) return;
-        FadeLabel(alpha, 0, fadeOutDuration).OnComplete([text = alpha.text] {
-            if (Text* t = text.Get()) t->SetText("");
+    FadeLabel(1, fadeInDuration);
+    Tween::MoveX(label->transform(), position.x + xAmount, moveXDuration).SetEase(Ease::Linear).OnComplete([this, fadeOutDuration] {
+        if (!textDisplay) return;
+        FadeLabel(0, fadeOutDuration).OnComplete([this] {
+            if (Text* t = textDisplay.Get()) t->SetText("");
         });
     });
 }

@@ -7,6 +7,7 @@
 #include "platform/Animation.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
+#include "platform/Tween.h"
 #include "platform/UI.h"
 #include "player/PlayerHooks.h"
 
@@ -33,7 +34,15 @@ public:
     void OnDestroy() override;
 
 private:
-    Ref<Image> _backdrop;  // an Image on the label's object, fading with it
+    // The label's alpha, with the backdrop's: an Image on the label's own object keeps the text
+    // legible on any background and fades with it, at its own authored strength.
+    float LabelAlpha() const;
+    void SetLabelAlpha(float a);
+    // The fades' and the move's callbacks hold only this manager, which std::function keeps in place:
+    // a notice allocates nothing. The manager ends the label's tweens when it goes.
+    TweenHandle FadeLabel(float to, float duration);
+
+    Ref<Image> _backdrop;
     float _backdropAlpha = 1;
 };
 

@@ -1,5 +1,6 @@
 // The notification label's fades and slide, the warning banner, and the singleton rules of the small
 // scene services.
+#include "bench/AllocationCounter.h"
 #include "platform/Animation.h"
 #include "shell/AudioManager.h"
 #include "shell/NotificationManager.h"
@@ -55,6 +56,23 @@ TEST_F(NoticesTest, ANoticeFadesInSlidesFiftyUnitsFadesOutAndClears) {
     EXPECT_NEAR(label->color.a, 0, 1e-4);
     EXPECT_EQ(label->text, "");
     EXPECT_NEAR(X(), 50, 1e-3) << "the label is not moved back";
+}
+
+TEST_F(NoticesTest, ANoticeOnceWarmAllocatesNothingAndOneCutShortByItsManagerGoingEndsThere) {
+    NotificationManager* n = Notifications();
+    House(*n);
+    Frames(300);  // the whole notice: every tween slot and label list at its size
+    const long before = gAllocations.load();
+    House(*n);
+    Frames(300);
+    EXPECT_EQ(gAllocations.load() - before, 0) << "allocations of a whole second notice";
+    EXPECT_EQ(label->text, "");
+
+    House(*n);
+    Frames(60);
+    Destroy(n);
+    Frames(300);  // its fades and slide ended with it: nothing runs on a manager that is gone
+    EXPECT_EQ(label->text, "House") << "left as it was";
 }
 
 TEST_F(NoticesTest, ANoticeFromTheLabelsPositionEndsFiftyUnitsFurtherRight) {
