@@ -481,6 +481,20 @@ struct NewTween {
     uint64_t id = 0;
 };
 
+// A new slot at the end, its index.
+uint32_t AddSlot(TweenRunner::Impl& m) {
+    const auto index = static_cast<uint32_t>(m.slots.size());
+    TweenSlot& made = m.slots.emplace_back();
+    // Room for a short shake's or punch's path (the money counter's has two points), so that a
+    // slot taken again for one allocates nothing.
+    constexpr size_t kPathRoom = 8;
+    made.points.reserve(kPathRoom);
+    made.ends.reserve(kPathRoom);
+    // Releasing a slot must not allocate in the frame, so the free list can always hold them all.
+    if (m.freeList.capacity() < m.slots.size()) m.freeList.reserve(m.slots.size() * 2);
+    return index;
+}
+
 NewTween Make(Channel channel, const Object* target, float duration, bool hasSetter = true) {
     if (!hasSetter) {
         Log::Error("Tween: a tween without a setter does nothing");
@@ -496,15 +510,7 @@ NewTween Make(Channel channel, const Object* target, float duration, bool hasSet
         index = m.freeList.back();
         m.freeList.pop_back();
     } else {
-        index = static_cast<uint32_t>(m.slots.size());
-        TweenSlot& made = m.slots.emplace_back();
-        // Room for a short shake's or punch's path (the money counter's has two points), so that a
-        // slot taken again for one allocates nothing.
-        constexpr size_t kPathRoom = 8;
-        made.points.reserve(kPathRoom);
-        made.ends.reserve(kPathRoom);
-        // Releasing a slot must not allocate in the frame, so the free list can always hold them all.
-        if (m.freeList.capacity() < m.slots.size()) m.freeList.reserve(m.slots.size() * 2);
+        index = AddSlot(m);
     }
     TweenSlot& s = m.slots[index];
     s.state = SlotState::Active;
@@ -620,6 +626,11 @@ uint64_t PunchOn(Channel channel, Transform& t, Vector3 punch, float duration, i
 TweenRunner::TweenRunner() : _impl(std::make_unique<Impl>()) {
     assert(!gRunner && "one tween runner at a time");
     gRunner = _impl.get();
+    // Slots made ready now, so that play with more tweens at once than ever before (a shower of
+    // coins, a chase's HUD) takes no new ones; the lowest index is taken first.
+    constexpr uint32_t kReadySlots = 256;
+    for (uint32_t i = 0; i < kReadySlots; ++i) AddSlot(*_impl);
+    for (uint32_t i = kReadySlots; i-- > 0;) _impl->freeList.push_back(i);
 }
 
 TweenRunner::~TweenRunner() {
