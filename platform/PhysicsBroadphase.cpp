@@ -59,10 +59,17 @@ int LayerOf(const void* userPtr) {
 
 }  // namespace
 
+SplitBroadphase::SplitBroadphase() {
+    for (int group : {kStatic, kKinematic, kDynamic, kCharacter, kStaticTrigger, kMovingTrigger})
+        for (int layer = 0; layer < 32; ++layer) TreeFor(group, MaskOf(group), layer);
+    _used.reserve(_trees.size());
+}
+
 SplitBroadphase::Tree& SplitBroadphase::TreeFor(int group, int mask, int layer) {
     for (auto& t : _trees)
         if (t->group == group && t->mask == mask && t->layer == layer) return *t;
     auto& t = *_trees.emplace_back(std::make_unique<Tree>());
+    t.index = static_cast<int>(_trees.size() - 1);
     t.dbvt.m_lkhd = kLookAhead;
     t.group = group;
     t.mask = mask;
@@ -74,7 +81,7 @@ void SplitBroadphase::Search(const btDbvtProxy& proxy) {
     const Tree& own = TreeOf(proxy);
     const uint32_t layers = layerMasks ? layerMasks[own.layer] : 0xFFFFFFFFu;
     PairFinder finder(*this);
-    for (auto& t : _trees)
+    for (Tree* t : _used)
         if ((own.mask & t->group) && (t->mask & own.group) && ((layers >> t->layer) & 1u) && !t->dbvt.empty())
             t->dbvt.collideTTpersistentStack(t->dbvt.m_root, proxy.leaf, finder);
 }
@@ -83,10 +90,13 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const 
                                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* /*dispatcher*/) {
     Tree& tree = TreeFor(collisionFilterGroup, collisionFilterMask, LayerOf(userPtr));
     auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
-    for (size_t i = 0; i < _trees.size(); ++i)
-        if (_trees[i].get() == &tree) proxy->stage = static_cast<int>(i);
+    proxy->stage = tree.index;
     proxy->m_uniqueId = ++m_gid;
     proxy->leaf = tree.dbvt.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+    if (!tree.isUsed) {
+        tree.isUsed = true;
+        _used.push_back(&tree);
+    }
     tree.untidy = tree.dbvt.m_leaves;
     Search(*proxy);
     return proxy;
@@ -123,7 +133,7 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabb
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
     RayTester tester(rayCallback, rayFrom, aabbMin, aabbMax);
-    for (auto& t : _trees)
+    for (Tree* t : _used)
         t->dbvt.rayTestInternal(t->dbvt.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
                                 rayCallback.m_lambda_max, aabbMin, aabbMax, m_rayTestStacks[0], tester);
 }
@@ -132,7 +142,7 @@ void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMa
     BoxTester tester(callback);
     const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
     // Bullet's own box test makes a stack for each tree it walks; this one keeps its stack.
-    for (auto& t : _trees) t->dbvt.collideTVNoStackAlloc(t->dbvt.m_root, bounds, _boxStack, tester);
+    for (Tree* t : _used) t->dbvt.collideTVNoStackAlloc(t->dbvt.m_root, bounds, _boxStack, tester);
 }
 
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
@@ -143,7 +153,7 @@ void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     m_needcleanup = true;
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
     // As Bullet tidies its trees: a pass a step, and a percent of the leaves a step after a change.
-    for (auto& t : _trees) {
+    for (Tree* t : _used) {
         if (t->dbvt.empty()) continue;
         int passes = 1;
         if (t->untidy > 0) {
@@ -155,7 +165,7 @@ void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
 }
 
 void SplitBroadphase::resetPool(btDispatcher* dispatcher) {
-    for (const auto& t : _trees)
+    for (const Tree* t : _used)
         if (!t->dbvt.empty()) return;
     btDbvtBroadphase::resetPool(dispatcher);
 }
@@ -163,7 +173,7 @@ void SplitBroadphase::resetPool(btDispatcher* dispatcher) {
 void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
     bool any = false;
     aabbMin = aabbMax = btVector3(0, 0, 0);
-    for (const auto& t : _trees) {
+    for (const Tree* t : _used) {
         if (t->dbvt.empty()) continue;
         const btDbvtVolume& v = t->dbvt.m_root->volume;
         if (!any) {

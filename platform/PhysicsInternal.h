@@ -250,6 +250,8 @@ bool RayHitsBox(const btCollisionObject& box, const btVector3& from, const btVec
 struct SplitBroadphase : btDbvtBroadphase {
     const uint32_t* layerMasks = nullptr;  // the world's layer matrix (bit b of row a: layers a and b collide)
 
+    SplitBroadphase();
+
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
@@ -265,10 +267,15 @@ struct SplitBroadphase : btDbvtBroadphase {
 private:
     struct Tree {
         int group = 0, mask = 0, layer = 0;
+        int index = 0;   // in _trees: its proxies' stage
         int untidy = 0;  // leaves still to re-insert after the tree changed, a few a step
+        bool isUsed = false;  // has held a leaf, so it is in _used
         btDbvt dbvt;
     };
-    std::vector<std::unique_ptr<Tree>> _trees;  // a few dozen at most; a tree stays once made
+    // Every tree, made with the broadphase for each group (with its mask) and layer, so that an object
+    // that comes to a new kind in play makes none; a tree stays once made.
+    std::vector<std::unique_ptr<Tree>> _trees;
+    std::vector<Tree*> _used;  // the trees that have held a leaf: the ones searches and queries walk
     btNodeStack _boxStack;
     Tree& TreeFor(int group, int mask, int layer);
     Tree& TreeOf(const btDbvtProxy& p) { return *_trees[static_cast<size_t>(p.stage)]; }
