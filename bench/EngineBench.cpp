@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "HeadlessGame.h"
 
 #include "platform/Engine.h"
 #include "platform/PlatformTypes.h"
@@ -13,15 +14,6 @@
 namespace {
 
 using namespace sb;
-
-// A component with a little real work in each callback, so the loop cannot be optimised away.
-class Ticker : public Component {
-public:
-    float acc = 0;
-    void FixedUpdate() override { acc += 0.5f; }
-    void Update() override { acc += Time::DeltaTime(); }
-    void LateUpdate() override { acc *= 0.999f; }
-};
 
 Routine Looping(int& n) {
     for (;;) {

@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "HeadlessGame.h"
 #include "LibraryAllocations.h"
 
 #include "app/Run.h"
@@ -66,21 +67,15 @@ struct NullBuffer : std::streambuf {
     int overflow(int c) override { return c; }
 };
 
-struct Chase {
+struct Chase : HeadlessGame {
     NullBuffer nullBuffer;
     std::ostream trace{&nullBuffer};
-    std::unique_ptr<Engine> engine;
     NavigationWorld* navigation = nullptr;
     PlayerController* player = nullptr;
     Slider* arrestTimer = nullptr;
 
     explicit Chase(int officers) {
-        Log::SetQuiet(true);
-        RegisterAllTypes();
-        engine = std::make_unique<Engine>(EngineSettings{"assets", 1});
-        InstallPlatformModules(*engine, {.headless = true});
         navigation = NavigationWorld::Current();
-        navigation->cacheDir = "";
         // From the set-up on, the player runs forward and turns left all the while: a circle of about
         // 10 m round the park's middle.
         const nlohmann::json script = {{"frames", 100000000},
@@ -111,10 +106,6 @@ struct Chase {
         world->setInternalTickCallback(PreTick, nullptr, true);
         world->setInternalTickCallback(PostTick, nullptr, false);
         Frames(kChaseWarmFrames);
-    }
-    ~Chase() {
-        engine.reset();
-        Log::SetQuiet(false);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();

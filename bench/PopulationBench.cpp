@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "HeadlessGame.h"
 #include "LibraryAllocations.h"
 
 #include "app/Run.h"
@@ -45,26 +46,16 @@ constexpr float kDt = 1.0f / 60.0f;
 // buffer at its working size.
 constexpr int kWarmFrames = 20 * 60;
 
-struct GameScene {
-    std::unique_ptr<Engine> engine;
+struct GameScene : HeadlessGame {
     NavigationWorld* navigation = nullptr;
     std::vector<EnemyControllerZelto*> people;
 
     GameScene() {
-        Log::SetQuiet(true);
-        RegisterAllTypes();
-        engine = std::make_unique<Engine>(EngineSettings{"assets", 1});
-        InstallPlatformModules(*engine, {.headless = true});
         navigation = NavigationWorld::Current();
-        navigation->cacheDir = "";
         if (!engine->LoadSceneNow("GameScene").empty()) std::abort();
         for (Transform* t : GameObject::Find("People")->transform().children())
             if (auto* p = t->gameObject()->GetComponent<EnemyControllerZelto>()) people.push_back(p);
         Frames(kWarmFrames);
-    }
-    ~GameScene() {
-        engine.reset();
-        Log::SetQuiet(false);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Tick(kDt);

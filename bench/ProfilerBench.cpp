@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "HeadlessGame.h"
+
 #include "app/Run.h"
 #include "platform/AllocationCount.h"
 #include "platform/Engine.h"
@@ -38,15 +40,6 @@ constexpr float kDt = 1.0f / 60.0f;
 // at its working size.
 constexpr int kWarmFrames = 20 * 60;
 
-// A little real work in each callback, so the loop cannot be optimised away.
-class Ticker : public Component {
-public:
-    float acc = 0;
-    void FixedUpdate() override { acc += 0.5f; }
-    void Update() override { acc += Time::DeltaTime(); }
-    void LateUpdate() override { acc *= 0.999f; }
-};
-
 void BM_TimedCallbacks(benchmark::State& state) {
     Engine engine({"assets", 1});
     InstallPlatformModules(engine, {.headless = true});
@@ -61,21 +54,10 @@ void BM_TimedCallbacks(benchmark::State& state) {
 }
 BENCHMARK(BM_TimedCallbacks)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 
-struct GameScene {
-    std::unique_ptr<Engine> engine;
-
+struct GameScene : HeadlessGame {
     GameScene() {
-        Log::SetQuiet(true);
-        RegisterAllTypes();
-        engine = std::make_unique<Engine>(EngineSettings{"assets", 1});
-        InstallPlatformModules(*engine, {.headless = true});
-        NavigationWorld::Current()->cacheDir = "";
         if (!engine->LoadSceneNow("GameScene").empty()) std::abort();
         Frames(kWarmFrames);
-    }
-    ~GameScene() {
-        engine.reset();
-        Log::SetQuiet(false);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Tick(kDt);

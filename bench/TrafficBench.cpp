@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "HeadlessGame.h"
 #include "LibraryAllocations.h"
 
 #include "app/Run.h"
@@ -36,16 +37,10 @@ constexpr float kDt = 1.0f / 60.0f;
 // scratch buffer has grown to its working size.
 constexpr int kWarmFrames = 20 * 60;
 
-struct GameScene {
-    std::unique_ptr<Engine> engine;
+struct GameScene : HeadlessGame {
     std::vector<AICarController*> traffic;
 
     explicit GameScene(bool isTrafficOn) {
-        Log::SetQuiet(true);
-        RegisterAllTypes();
-        engine = std::make_unique<Engine>(EngineSettings{"assets", 1});
-        InstallPlatformModules(*engine, {.headless = true});
-        NavigationWorld::Current()->cacheDir = "";
         if (!engine->LoadSceneNow("GameScene").empty()) std::abort();
         GameObject* cars = GameObject::Find("TrafficCars");
         if (!cars) std::abort();
@@ -56,10 +51,6 @@ struct GameScene {
             cars->SetActive(false);
         }
         for (int i = 0; i < kWarmFrames; ++i) engine->Tick(kDt);
-    }
-    ~GameScene() {
-        engine.reset();
-        Log::SetQuiet(false);
     }
     int Driving() const {
         int n = 0;

@@ -376,8 +376,8 @@ public:
         int joints = 0;
         int triggerPairs = 0;  // overlapping trigger pairs
         int contactPairs = 0;  // touching collider pairs
-        // Time spent, since the world was made, bringing it up to date with the objects that moved
-        // before a query between steps (the steps bring it up to date themselves).
+        // Time spent while the engine profiled bringing the world up to date with the objects that
+        // moved before a query between steps (the steps bring it up to date themselves), in all.
         double catchUpSeconds = 0;
     };
     Stats stats() const;

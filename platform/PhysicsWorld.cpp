@@ -14,12 +14,12 @@
 // The rule for compound objects, as in mainstream engines: a collider belongs to the nearest enabled
 // Rigidbody on its object or its ancestors. Its events go to the components of its own object and,
 // if different, of that body's object (PhysicsEvents.cpp).
-#include <chrono>
 #include <filesystem>
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
 #include "platform/PhysicsInternal.h"
+#include "platform/Profiler.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
 
@@ -307,9 +307,11 @@ void PhysicsWorld::Impl::Pull() {
 
 void PhysicsWorld::Impl::SyncIfStale() {
     if (lastSyncFrame == Time::FrameCount()) return BuildPending();
-    const auto start = std::chrono::steady_clock::now();
+    // Timed only while the engine profiles, which reads no clock otherwise.
+    if (!Profiler::Active()) return Sync();
+    const int64_t start = Profiler::Now();
     Sync();
-    catchUpSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    catchUpSeconds += static_cast<double>(Profiler::Now() - start) * 1e-9;
 }
 
 void PhysicsWorld::Impl::SetDampingStep(float dt) {
