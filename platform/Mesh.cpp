@@ -60,7 +60,12 @@ struct Builder {
         mesh.uv.push_back(t);
         return static_cast<int>(mesh.vertices.size()) - 1;
     }
+    // A triangle with two corners in one place (at a pole) draws nothing and is left out.
     void Triangle(int a, int b, int c) {
+        auto same = [&](int i, int j) {
+            return (mesh.vertices[static_cast<size_t>(i)] - mesh.vertices[static_cast<size_t>(j)]).SqrMagnitude() < 1e-12f;
+        };
+        if (same(a, b) || same(b, c) || same(c, a)) return;
         mesh.triangles.insert(mesh.triangles.end(), {a, b, c});
     }
     // Corners in order around the quad.
@@ -111,28 +116,28 @@ void BuildBox(Builder& b) {
 constexpr int kSegments = 24;
 
 // A sphere of radius 0.5 whose upper half is lifted by `lift` and lower half lowered by it: lift 0
-// gives the sphere, lift 0.5 the capsule.
-void BuildRoundedShape(Builder& b, float lift) {
-    constexpr int kHalfRings = 8;
+// gives the sphere, lift 0.5 the capsule. A sphere's halves share the equator's ring.
+void BuildRoundedShape(Builder& b, float lift, int segments, int halfRings) {
     const float height = 1.0f + 2.0f * lift;
     int first = static_cast<int>(b.mesh.vertices.size());
     int rings = 0;
     for (int half = 0; half < 2; ++half) {
-        for (int r = 0; r <= kHalfRings; ++r) {
+        for (int r = (half == 1 && lift == 0.0f) ? 1 : 0; r <= halfRings; ++r) {
             // Latitude from -90 (bottom) to 0 for the lower half, 0 to 90 for the upper one.
-            float lat = (half == 0 ? -90.0f + 90.0f * static_cast<float>(r) / kHalfRings : 90.0f * static_cast<float>(r) / kHalfRings) * kDeg2Rad;
+            const float step = 90.0f * static_cast<float>(r) / static_cast<float>(halfRings);
+            float lat = (half == 0 ? -90.0f + step : step) * kDeg2Rad;
             float y = std::sin(lat) * 0.5f + (half == 0 ? -lift : lift);
             float ringRadius = std::cos(lat) * 0.5f;
-            for (int s = 0; s <= kSegments; ++s) {
-                float lon = 2.0f * kPi * static_cast<float>(s) / kSegments;
+            for (int s = 0; s <= segments; ++s) {
+                float lon = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
                 Vector3 n{std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * -std::cos(lon)};
                 Vector3 p{ringRadius * std::sin(lon), y, ringRadius * -std::cos(lon)};
-                b.Vertex(p, n, {static_cast<float>(s) / kSegments, (y + height * 0.5f) / height});
+                b.Vertex(p, n, {static_cast<float>(s) / static_cast<float>(segments), (y + height * 0.5f) / height});
             }
             ++rings;
         }
     }
-    b.Grid(first, rings, kSegments);
+    b.Grid(first, rings, segments);
 }
 
 void BuildCylinder(Builder& b) {
@@ -170,8 +175,10 @@ void BuildPrimitive(PrimitiveShape shape, Mesh& m) {
     Builder b{m};
     switch (shape) {
         case PrimitiveShape::Box: BuildBox(b); break;
-        case PrimitiveShape::Sphere: BuildRoundedShape(b, 0.0f); break;
-        case PrimitiveShape::Capsule: BuildRoundedShape(b, 0.5f); break;
+        // A sphere is mostly a small part (a head, a hand, a knee) drawn many times over in a crowd:
+        // 16 segments and 12 bands from pole to pole look round at that size, at under half the triangles.
+        case PrimitiveShape::Sphere: BuildRoundedShape(b, 0.0f, 16, 6); break;
+        case PrimitiveShape::Capsule: BuildRoundedShape(b, 0.5f, kSegments, 8); break;
         case PrimitiveShape::Cylinder: BuildCylinder(b); break;
         case PrimitiveShape::Plane: BuildFlat(b, 10.0f, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}); break;
         case PrimitiveShape::Quad: BuildFlat(b, 1.0f, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}); break;
