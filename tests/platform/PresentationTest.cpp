@@ -239,14 +239,15 @@ TEST(PrimitiveMeshes, AreValidSizedAndFaceOutwards) {
         EXPECT_NEAR(size.x, c.size.x, 1e-4f);
         EXPECT_NEAR(size.y, c.size.y, 1e-4f);
         EXPECT_NEAR(size.z, c.size.z, 1e-4f);
-        // Every triangle is clockwise from outside: its winding normal agrees with the vertex normals
-        // and, for the closed convex shapes, points away from the centre.
+        // Every triangle has an area (none drawn for nothing at a pole or an equator) and is
+        // clockwise from outside: its winding normal agrees with the vertex normals and, for the
+        // closed convex shapes, points away from the centre.
         for (size_t i = 0; i < m.triangles.size(); i += 3) {
             Vector3 a = m.vertices[static_cast<size_t>(m.triangles[i])];
             Vector3 b = m.vertices[static_cast<size_t>(m.triangles[i + 1])];
             Vector3 cc = m.vertices[static_cast<size_t>(m.triangles[i + 2])];
             Vector3 face = Vector3::Cross(b - a, cc - a);
-            if (face.SqrMagnitude() < 1e-12f) continue;  // the poles' slivers
+            ASSERT_GT(face.SqrMagnitude(), 1e-10f) << "triangle " << i / 3;
             EXPECT_GT(Vector3::Dot(face, m.normals[static_cast<size_t>(m.triangles[i])]), 0);
             if (c.shape != PrimitiveShape::Plane && c.shape != PrimitiveShape::Quad) {
                 ASSERT_GT(Vector3::Dot(face, (a + b + cc) / 3), 0) << "triangle " << i / 3;
