@@ -10,7 +10,8 @@
 // - BM_ChaseEngineShare/N: the same chase with the engine's profile on, for the part of the frame
 //   that the libraries' work stands beside: the physics world's steps (bringing Bullet up to date
 //   with the scene, the step, writing the bodies back, the events), its catching up for queries
-//   between steps, and the navigation stage. `engine_ratio` is that over the same raw work; the rest
+//   between steps, and the navigation stage. `engine_ratio` is that over the same raw work, here
+//   with Bullet's whole stepSimulation (which the physics stats time while profiling); the rest
 //   of the frame is the game itself (the people's and cars' logic, animation, the HUD), which has
 //   no library counterpart.
 // The player cannot die and the arrest timer is held at 0 between frames, so the chase never ends.
@@ -181,12 +182,16 @@ void BM_ChaseEngineShare(benchmark::State& state) {
     long allocations = 0;
     const double catchUpBefore = physics->stats().catchUpSeconds;
     chase.engine->SetProfiling(true);
+    const double stepBefore = physics->stats().stepSeconds;
     for (auto _ : state) {
         double f = 0;
         const RawWork r = FrameAndRaw(chase, crowd, f, allocations);
-        raw += r.crowdSeconds + r.bulletSeconds;
+        raw += r.crowdSeconds;
         state.SetIterationTime(f);
     }
+    // Bullet's whole step: its internal steps and, around them, its own saving of the kinematic
+    // bodies' motion and the gravity and forces of the simulated ones.
+    raw += physics->stats().stepSeconds - stepBefore;
     const double n = static_cast<double>(state.iterations());
     const double physicsSeconds = StageMeanSeconds(*chase.engine, "physics") + (physics->stats().catchUpSeconds - catchUpBefore) / n;
     const double navigationSeconds = StageMeanSeconds(*chase.engine, "navigation");

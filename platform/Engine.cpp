@@ -410,6 +410,7 @@ void Engine::DestroyObjectTree(GameObject* root) {
     if (Transform* p = root->_transform._parent) {
         std::erase(p->_children, &root->_transform);
         root->_transform._parent = nullptr;
+        root->_transform.Touch();
     }
     for (size_t n = doneStart; n < doneEnd; ++n) {
         GameObject* g = _deadNodes[n];

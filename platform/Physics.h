@@ -379,6 +379,8 @@ public:
         // Time spent while the engine profiled bringing the world up to date with the objects that
         // moved before a query between steps (the steps bring it up to date themselves), in all.
         double catchUpSeconds = 0;
+        // Time spent while the engine profiled inside the library's own step of the world, in all.
+        double stepSeconds = 0;
     };
     Stats stats() const;
 

@@ -414,7 +414,7 @@ struct PhysicsWorld::Impl {
     int64_t stepIndex = 0;
     int64_t lastSyncFrame = -1;
     float lastDampingStep = 0;
-    double catchUpSeconds = 0;
+    double catchUpSeconds = 0, stepSeconds = 0;  // timed while the engine profiles
 
     uint32_t layerMasks[32];
     Vector3 gravity{0, -9.81f, 0};

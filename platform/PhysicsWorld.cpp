@@ -429,7 +429,13 @@ void PhysicsWorld::FixedStep(float fixedDeltaTime) {
     Impl& w = *_impl;
     w.SetDampingStep(fixedDeltaTime);
     w.Sync();
-    w.world.stepSimulation(fixedDeltaTime, 0);
+    if (Profiler::Active()) {
+        const int64_t start = Profiler::Now();
+        w.world.stepSimulation(fixedDeltaTime, 0);
+        w.stepSeconds += static_cast<double>(Profiler::Now() - start) * 1e-9;
+    } else {
+        w.world.stepSimulation(fixedDeltaTime, 0);
+    }
     ++w.stepIndex;
     w.Pull();
     w.ProcessTouched();
@@ -486,6 +492,7 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
     s.triggerPairs = static_cast<int>(_impl->triggerPairs.size());
     s.contactPairs = _impl->contactPairCount;
     s.catchUpSeconds = _impl->catchUpSeconds;
+    s.stepSeconds = _impl->stepSeconds;
     return s;
 }
 

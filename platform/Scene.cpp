@@ -21,9 +21,12 @@ uint64_t& VersionCounter() {
 void Transform::Touch() { _localVersion = ++VersionCounter(); }
 
 uint64_t Transform::version() const {
-    uint64_t v = 0;
-    for (const Transform* t = this; t; t = t->_parent) v = std::max(v, t->_localVersion);
-    return v;
+    const uint64_t counted = VersionCounter();
+    if (_versionCounted != counted) {
+        _version = _parent ? std::max(_localVersion, _parent->version()) : _localVersion;
+        _versionCounted = counted;
+    }
+    return _version;
 }
 
 Vector3 Transform::position() const {

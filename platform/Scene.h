@@ -97,6 +97,10 @@ private:
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
     uint64_t _localVersion = 0;
+    // version() as last worked out, good while no transform anywhere has changed since: the bones
+    // of one body share their parents, and each would walk up every one of them.
+    mutable uint64_t _version = 0;
+    mutable uint64_t _versionCounted = ~uint64_t{0};
     // The world position and rotation as last worked out, with the version (plus one) they hold
     // for: animated bodies read them several times a frame, each a walk up every parent.
     mutable uint64_t _positionStamp = 0, _rotationStamp = 0;
