@@ -338,6 +338,7 @@ struct PhysicsWorld::Impl {
     struct RecordShelf {
         std::vector<Record*> kept;  // each at its `index`
         std::vector<Record*> spares;
+        size_t made = 0;  // records ever made, the most either list holds: their room follows it
 
         ~RecordShelf() {
             for (Record* r : kept) {
@@ -350,7 +351,13 @@ struct PhysicsWorld::Impl {
         Record* Take(Owner& o) {
             Record* r = o._kept;
             if (!r) {
-                if (spares.empty()) return new Record;
+                if (spares.empty()) {
+                    if (++made > kept.capacity()) {
+                        kept.reserve(2 * made);
+                        spares.reserve(2 * made);
+                    }
+                    return new Record;
+                }
                 r = spares.back();
                 spares.pop_back();
                 return r;

@@ -65,3 +65,22 @@ TEST(BlockPool, RefillsOnlyWhenMoreBlocksAreInUseThanEver) {
     EXPECT_EQ(pool.stats().blocksInUse, kLive);
     for (void* b : blocks) pool.Free(b, 40);
 }
+
+TEST(BlockPool, AReserveMakesBlocksReadyAndOnlyRefillsCountAsRefills) {
+    BlockPool pool;
+    const int64_t everywhere = BlockPool::Refills();
+    pool.Reserve(40, 5000);
+    pool.Reserve(40, 100);  // already there
+    EXPECT_EQ(pool.stats().refills, 4);
+    EXPECT_EQ(BlockPool::Refills() - everywhere, 4) << "every pool's refills add up in one figure";
+    static void* blocks[5000];
+    const long before = gAllocations.load();
+    for (void*& b : blocks) b = pool.Allocate(40);
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    for (void* b : blocks) pool.Free(b, 40);
+    // A request beyond the largest block is the heap's own, each time: no refill.
+    constexpr size_t kHuge = BlockPool::kLargestBlock * 2;
+    pool.Free(pool.Allocate(kHuge), kHuge);
+    EXPECT_EQ(pool.stats().oversized, 1);
+    EXPECT_EQ(BlockPool::Refills() - everywhere, 4);
+}
