@@ -1,8 +1,9 @@
 #include "platform/BlockPool.h"
 
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/asan_interface.h>)
@@ -126,12 +127,21 @@ void BlockPool::Free(void* p, size_t size) {
     SB_POISON(block, ClassSize(c));
 }
 
+// An over-aligned request (a node pool's chunk) gets a block with room to align in, and the block's
+// start stored just in front of what it hands out.
 void* BlockPoolResource::do_allocate(size_t bytes, size_t alignment) {
-    if (alignment > BlockPool::kAlignment) throw std::bad_alloc();
-    return _pool.Allocate(bytes);
+    if (alignment <= BlockPool::kAlignment) return _pool.Allocate(bytes);
+    char* block = static_cast<char*>(_pool.Allocate(bytes + alignment));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block) + sizeof(char*);
+    char* aligned = reinterpret_cast<char*>((start + alignment - 1) & ~(uintptr_t{alignment} - 1));
+    reinterpret_cast<char**>(aligned)[-1] = block;
+    return aligned;
 }
 
-void BlockPoolResource::do_deallocate(void* p, size_t bytes, size_t) { _pool.Free(p, bytes); }
+void BlockPoolResource::do_deallocate(void* p, size_t bytes, size_t alignment) {
+    if (alignment <= BlockPool::kAlignment) return _pool.Free(p, bytes);
+    _pool.Free(static_cast<char**>(p)[-1], bytes + alignment);
+}
 
 BlockPool::Stats BlockPool::stats() const {
     std::lock_guard lock(_mutex);

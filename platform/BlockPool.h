@@ -81,9 +81,8 @@ private:
     Stats _stats;
 };
 
-// A pool as a memory resource, for the standard containers (std::pmr) whose nodes, arrays and
-// strings should come from it. A request aligned beyond the pool's 16 bytes (which no standard
-// container makes for plain types) throws std::bad_alloc.
+// A pool as a memory resource, for the standard containers (std::pmr) and node pools whose nodes,
+// arrays, strings and chunks should come from it.
 class BlockPoolResource final : public std::pmr::memory_resource {
 public:
     explicit BlockPoolResource(BlockPool& pool) : _pool(pool) {}

@@ -293,6 +293,8 @@ void Empty(JointState& js);
 
 // Routes Bullet's allocations through the engine's block pool (PhysicsMemory.cpp). Idempotent.
 void InstallBulletMemory();
+// The same pool as a memory resource, under the world's own node pools.
+std::pmr::memory_resource* BulletMemoryResource();
 
 struct PhysicsWorld::Impl {
     // The first member, so that the pool is in place before any Bullet member allocates.
@@ -406,7 +408,7 @@ struct PhysicsWorld::Impl {
     // Touches begin and end all the time (ragdolls, cars, props, triggers), each adding a node to
     // the two maps below and freeing it again; the nodes come from this pool, which keeps what they
     // free for the next, so a game in full swing allocates nothing here once the pool has grown.
-    std::pmr::unsynchronized_pool_resource contactNodes;
+    std::pmr::unsynchronized_pool_resource contactNodes{BulletMemoryResource()};
     std::pmr::unordered_map<uint64_t, uint32_t> pairByKey{&contactNodes};
     struct ManifoldLink {
         uint32_t pair, generation;

@@ -70,7 +70,12 @@ using KeySet = std::pmr::unordered_set<std::pmr::string, KeyHash, std::equal_to<
 
 std::pmr::memory_resource* SettingsMemory() {
     // Never destroyed, like the values that hold it.
-    static BlockPool* pool = new BlockPool;
+    // A chunk of each size the values' nodes and buckets come in, from the start.
+    static BlockPool* pool = [] {
+        auto* p = new BlockPool;
+        for (size_t block : {48, 64, 112}) p->Reserve(block, 1);
+        return p;
+    }();
     static BlockPoolResource* resource = new BlockPoolResource(*pool);
     return resource;
 }

@@ -60,9 +60,20 @@ void Shutdown(void*) {}
 
 }  // namespace
 
+// The pool's starting size: a chunk (or block) of each size the settings store used in the bot's
+// ten-minute runs, opening the store and saving the money, so that the first save in play (a pick-up
+// after the first minute) takes no refill.
+constexpr size_t kStartBlocks[] = {32,  48,  64,  80,   96,   112,  128,  144,  160,  176,  192,  224,   320,   384,
+                                   448, 512, 640, 896,  1024, 1280, 1536, 2048, 2560, 4096, 5120, 81920, 98304};
+
 BlockPool& SqliteBlocks() {
     // Never destroyed: SQLite may free memory while the process exits.
-    static BlockPool* pool = new BlockPool;
+    static BlockPool* pool = [] {
+        auto* p = new BlockPool;
+        for (size_t block : kStartBlocks) p->Reserve(block, 1);
+        p->Reserve(98304, 2);
+        return p;
+    }();
     return *pool;
 }
 
