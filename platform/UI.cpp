@@ -723,9 +723,9 @@ struct UISystem::Impl {
     }
 };
 
-// Room the layout's lists start with, well above what the game's busiest screen draws (a death
-// screen over the HUD: some 300 glyphs), so that a screen with more than any before (the respawn's
-// notices) takes none in play. Few pointers are down at once: touches on a phone.
+// Room the layout's lists start with, well above what the game's busiest screen draws (the death
+// screen over the HUD: more than 256 glyphs), so that a screen with more than any before takes none
+// in play. Few pointers are down at once: touches on a phone.
 constexpr size_t kDrawItemRoom = 512, kGlyphRoom = 4096, kHitRoom = 256, kPointerRoom = 10;
 
 UISystem::UISystem() : _impl(std::make_unique<Impl>(*this)) {
