@@ -69,8 +69,8 @@ using ValueMap = std::pmr::unordered_map<std::pmr::string, Value, KeyHash, std::
 using KeySet = std::pmr::unordered_set<std::pmr::string, KeyHash, std::equal_to<>>;
 
 std::pmr::memory_resource* SettingsMemory() {
-    // Never destroyed, like the values that hold it.
-    // A chunk of each size the values' nodes and buckets come in, from the start.
+    // Never destroyed, like the values that hold it; a chunk of each size the values' nodes and
+    // buckets come in, from the start.
     static BlockPool* pool = [] {
         auto* p = new BlockPool;
         for (size_t block : {48, 64, 112}) p->Reserve(block, 1);
