@@ -24,11 +24,11 @@ btVector3 VelocityAt(const btCollisionObject* o, const btVector3& point) {
 bool Receives(const GameObject* g) { return g && g->activeInHierarchy() && !g->isDestroyPending(); }
 
 // The pairs' lists start with room for more pairs than the city's busiest moments touch at once (a
-// police chase through traffic with ragdolls: more than 256), and all grow together, so that no list on
-// the way of a touch grows by itself: each pair is touched, entered as a trigger and queued at most
-// once a step, and exits queued for pairs freed within the step (their slots reused) make at most as
-// many events again.
-constexpr size_t kPairRoom = 1024;
+// five-star chase through traffic, officers falling as ragdolls: more than 1024), and all grow
+// together, so that no list on the way of a touch grows by itself: each pair is touched, entered as
+// a trigger and queued at most once a step, and exits queued for pairs freed within the step (their
+// slots reused) make at most as many events again.
+constexpr size_t kPairRoom = 4096;
 
 void ReservePairs(PhysicsWorld::Impl& w, size_t n) {
     w.pairs.reserve(n);
