@@ -69,11 +69,14 @@ std::string Bot::Summary() const {
     s << "bot seed " << _seed << ": " << _frames << " frames, " << Time::RealTime() / 60.0 << " minutes of play; resident memory "
       << _invariants.residentAtStart() / kMB << " MB at the start, " << _invariants.residentAtWarmUp() / kMB
       << " MB after the first minute, " << _invariants.residentNow() / kMB << " MB at the end (at most "
-      << _invariants.residentMax() / kMB << " MB); " << _invariants.allocatingFrames()
-      << " frames allocated after the first minute (" << AllocationCountScope() << "), at most "
-      << _invariants.maxFrameAllocations() << " in one frame (frame " << _invariants.maxFrameAllocationsAt() << "), "
-      << _invariants.poolGrowthFrames() << " of them growing the police pool, and " << _invariants.makingAllocations()
-      << " more while objects were made; ";
+      << _invariants.residentMax() / kMB << " MB); after the first minute (" << AllocationCountScope()
+      << "), exempt: ";
+    auto exempt = [&s](const Invariants::Exempt& kind, const char* what) {
+        s << kind.allocations << " allocations in " << kind.frames << " frames " << what;
+    };
+    exempt(_invariants.making(), "making objects, ");
+    exempt(_invariants.refills(), "refilling block pools, ");
+    exempt(_invariants.poolGrowth(), "growing the police pool; ");
     if (_invariants.isBreached())
         s << "1 breach, at frame " << _invariants.breachFrame() << ": " << _invariants.message();
     else

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/AllocationCount.h"
+#include "platform/BlockPool.h"
 #include "economy/MoneyManager.h"
 #include "economy/MoneyPool.h"
 #include "items/Gun.h"
@@ -93,6 +94,7 @@ void Invariants::Check(int64_t excludedAllocations) {
     CheckMemory();
     _lastAllocations = AllocationCount();
     _lastMaking = MakingAllocations();
+    _lastRefills = BlockPool::Refills();
 }
 
 int64_t Invariants::MakingAllocations() { return Engine::HasCurrent() ? Engine::Current().makingAllocations() : 0; }
@@ -270,29 +272,32 @@ void Invariants::CheckMemory() {
 }
 
 void Invariants::CheckAllocations(int64_t excludedAllocations) {
-    int64_t now = AllocationCount();
     if (_lastAllocations < 0) return;
     // What making objects allocated (a thrown bomb, a one-shot sound, an officer's first outing) is
-    // the game making things, not reusing them, and is counted apart.
+    // the game making things, not reusing them; a block pool's refill is its working set growing.
+    // Engine's sum for making leaves refills out, so no allocation is counted twice.
     const int64_t making = MakingAllocations() - _lastMaking;
-    int64_t frame = now - _lastAllocations - excludedAllocations - making;
+    const int64_t refills = BlockPool::Refills() - _lastRefills;
+    const int64_t frame = AllocationCount() - _lastAllocations - excludedAllocations - making - refills;
     // The police pool makes new officers only when every one is out, and never beyond what five stars
     // send: a frame in which it grows builds whole officers, and may allocate.
     const size_t poolSize = PoliceBotPool::Instance ? PoliceBotPool::Instance->pool.size() : 0;
     const bool isPoolGrowing = poolSize > _lastPoolSize;
     _lastPoolSize = poolSize;
     if (Time::RealTime() < _settings.warmUpSeconds) return;
-    _makingAllocations += making;
-    if (frame > 0) ++_allocatingFrames;
-    if (frame > _maxFrameAllocations) {
-        _maxFrameAllocations = frame;
-        _maxFrameAllocationsAt = Time::FrameCount();
-    }
+    auto tally = [](Exempt& kind, int64_t allocations) {
+        if (allocations <= 0) return;
+        ++kind.frames;
+        kind.allocations += allocations;
+    };
+    tally(_making, making);
+    tally(_refills, refills);
     if (isPoolGrowing) {
-        ++_poolGrowthFrames;
-    } else if (frame > _settings.frameAllocationBudget) {
+        tally(_poolGrowth, frame);
+    } else if (frame > 0) {
         Breach("frame " + std::to_string(Time::FrameCount()) + " made " + std::to_string(frame) +
-               " heap allocations, beyond the budget of " + std::to_string(_settings.frameAllocationBudget) + " a frame");
+               (frame == 1 ? " heap allocation" : " heap allocations") +
+               " once warmed up, where none may be made (but in making objects and in block pools' refills)");
     }
 }
 

@@ -10,8 +10,7 @@
 //   - every pedestrian and every officer on duty stands on the navigation mesh, or lies in a ragdoll
 //     (an officer joining a chase stands its first half second with its agent off);
 //   - after the warm-up (the first minute of play) the resident memory stays within a tolerance of
-//     what it was then, and no frame allocates more than a small budget (but one that grows the
-//     police pool, which builds whole officers); what making objects allocates is left out.
+//     what it was then, and no frame allocates from the heap at all, but for what is exempt (below).
 #pragma once
 
 #include <cstdint>
@@ -29,14 +28,17 @@ class NavMeshAgent;
 class PoliceBotController;
 class Rigidbody;
 
-// Once warmed up, officers sent out and returned, people killed and revived, allocate nothing: the
-// physics world keeps each disabled component's record for its return, Bullet's objects and
-// routines' frames come from block pools that keep what is freed, and the lists on those paths keep
-// their capacity. What making objects allocates is not held to account (Engine::makingAllocations: a
-// thrown dance bomb, a one-shot sound, a component's first enable and Start, such as an officer's on
-// its first outing); the summary gives its sum. Nor is a frame in which the police pool grows: it
-// builds whole officers from the template, which the game does only when every officer is out (up
-// to 34); the summary counts those frames.
+// Once warmed up, a frame allocates nothing: officers sent out and returned, people killed and
+// revived, touches, notices and saves all reuse what they had. The physics world keeps each disabled
+// component's record for its return, Bullet's objects, routines' frames and SQLite's memory come from
+// block pools that keep what is freed, and the lists on those paths are reserved to their bound or
+// keep their capacity. Three kinds of allocation are exempt, each counted apart for the summary
+// (frames and allocations): what making objects allocates (Engine::makingAllocations: a thrown dance
+// bomb, a one-shot sound, a component's first enable and Start, such as an officer's on its first
+// outing); a frame in which the police pool grows, which builds whole officers from the template and
+// happens only when every officer is out (up to 34); and a block pool refilling, its working set
+// growing past its peak (BlockPool::Refills), which the pools' starting sizes make rare in play. Any
+// other allocation in a frame after the warm-up is a breach.
 struct InvariantSettings {
     double warmUpSeconds = 60;    // game time before memory and allocations are held to account
     double sampleSeconds = 5;     // between two samples of the resident memory
@@ -44,17 +46,6 @@ struct InvariantSettings {
     // legitimately grow later is the police pool (up to 34 officers, made only when every officer is
     // out) and the allocator's own free lists; both stay well below this.
     double memoryToleranceMB = 24;
-    // Heap allocations any other frame may make once warmed up. A few frames still allocate (about
-    // one in 500 after the first minute, at most 14 in one, over the seeds we ran): Bullet's solver
-    // growing to more contacts and joints than ever at once, the money counter's shake and a HUD
-    // notice (tweens and callbacks too large for a function's own storage), a car being entered (its
-    // raycast vehicle is built again), the respawn. The budget is twice the most seen; under the
-    // address sanitizer every malloc counts too (SQLite's, saving the money at a pick-up).
-#if defined(__SANITIZE_ADDRESS__)
-    int64_t frameAllocationBudget = 64;
-#else
-    int64_t frameAllocationBudget = 32;
-#endif
 };
 
 class Invariants {
@@ -74,13 +65,14 @@ public:
     int64_t residentAtWarmUp() const { return _residentAtWarmUp; }
     int64_t residentNow() const { return _residentNow; }
     int64_t residentMax() const { return _residentMax; }
-    int64_t allocatingFrames() const { return _allocatingFrames; }  // after the warm-up
-    int64_t maxFrameAllocations() const { return _maxFrameAllocations; }
-    int64_t maxFrameAllocationsAt() const { return _maxFrameAllocationsAt; }
-    int64_t poolGrowthFrames() const { return _poolGrowthFrames; }  // after the warm-up, free to allocate
-    // After the warm-up, allocations made while objects were made (Engine::makingAllocations), which
-    // no frame is held to.
-    int64_t makingAllocations() const { return _makingAllocations; }
+    // After the warm-up, the exempt allocations of each kind, and the frames that made them.
+    struct Exempt {
+        int64_t frames = 0;
+        int64_t allocations = 0;
+    };
+    const Exempt& making() const { return _making; }          // while objects were made
+    const Exempt& poolGrowth() const { return _poolGrowth; }  // frames that grew the police pool
+    const Exempt& refills() const { return _refills; }        // block pools' refills
     const InvariantSettings& settings() const { return _settings; }
 
     // The resident set size of this process, in bytes (0 where it cannot be read).
@@ -118,13 +110,10 @@ private:
     double _nextSample = 0;
     int64_t _residentAtStart = 0, _residentAtWarmUp = 0, _residentNow = 0, _residentMax = 0;
     int64_t _lastAllocations = -1;
-    int64_t _allocatingFrames = 0;
-    int64_t _maxFrameAllocations = 0;
-    int64_t _maxFrameAllocationsAt = 0;
-    size_t _lastPoolSize = 0;
-    int64_t _poolGrowthFrames = 0;
     int64_t _lastMaking = 0;
-    int64_t _makingAllocations = 0;
+    int64_t _lastRefills = 0;
+    size_t _lastPoolSize = 0;
+    Exempt _making, _poolGrowth, _refills;
 };
 
 }  // namespace sb

@@ -1,7 +1,9 @@
 #include "platform/BlockPool.h"
 
+#include <atomic>
 #include <bit>
 #include <cassert>
+#include <cstdint>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/asan_interface.h>)
@@ -21,6 +23,7 @@ constexpr size_t kChunkBytes = 64 * 1024;
 constexpr size_t kLargestChunked = 4096;  // classes above this refill one block at a time
 constexpr size_t kChunkHeader = BlockPool::kAlignment;  // the chunk's link and size
 constexpr int kSmallClasses = 16;  // 16, 32, ... 256 bytes
+std::atomic<int64_t> gRefills{0};
 }  // namespace
 
 BlockPool::~BlockPool() {
@@ -51,6 +54,8 @@ size_t BlockPool::ClassSize(int c) {
 
 size_t BlockPool::BlockSize(size_t size) { return size > kLargestBlock ? size : ClassSize(ClassOf(size)); }
 
+int64_t BlockPool::Refills() { return gRefills.load(std::memory_order_relaxed); }
+
 void BlockPool::Refill(int c) {
     const size_t blockSize = ClassSize(c);
     const size_t bytes = blockSize <= kLargestChunked ? kChunkBytes : kChunkHeader + blockSize;
@@ -59,6 +64,7 @@ void BlockPool::Refill(int c) {
     chunk->bytes = bytes;
     _chunks = chunk;
     ++_stats.refills;
+    gRefills.fetch_add(1, std::memory_order_relaxed);
     _stats.bytesHeld += bytes;
     // Carved back to front, so that blocks go out in address order.
     char* first = reinterpret_cast<char*>(chunk) + kChunkHeader;
@@ -69,13 +75,21 @@ void BlockPool::Refill(int c) {
         _free[c] = block;
         SB_POISON(block, blockSize);
     }
+    _freeCount[c] += static_cast<int64_t>(count);
+}
+
+void BlockPool::Reserve(size_t size, int64_t count) {
+    if (size > kLargestBlock) return;
+    const int c = ClassOf(size);
+    std::lock_guard lock(_mutex);
+    while (_freeCount[c] < count) Refill(c);
 }
 
 void* BlockPool::Allocate(size_t size) {
     if (size > kLargestBlock) {
         void* p = ::operator new(size);
         std::lock_guard lock(_mutex);
-        ++_stats.refills;
+        ++_stats.oversized;
         ++_stats.blocksInUse;
         return p;
     }
@@ -85,6 +99,7 @@ void* BlockPool::Allocate(size_t size) {
     FreeBlock* block = _free[c];
     SB_UNPOISON(block, sizeof(FreeBlock));
     _free[c] = block->next;
+    --_freeCount[c];
     ++_stats.blocksInUse;
     // The rest of the block past the request stays poisoned: an overrun is caught as it would be
     // with the system's allocator.
@@ -106,9 +121,26 @@ void BlockPool::Free(void* p, size_t size) {
     SB_UNPOISON(block, sizeof(FreeBlock));
     block->next = _free[c];
     _free[c] = block;
+    ++_freeCount[c];
     --_stats.blocksInUse;
     assert(_stats.blocksInUse >= 0 && "a block freed twice, or one the pool did not make");
     SB_POISON(block, ClassSize(c));
+}
+
+// An over-aligned request (a node pool's chunk) gets a block with room to align in, and the block's
+// start stored just in front of what it hands out.
+void* BlockPoolResource::do_allocate(size_t bytes, size_t alignment) {
+    if (alignment <= BlockPool::kAlignment) return _pool.Allocate(bytes);
+    char* block = static_cast<char*>(_pool.Allocate(bytes + alignment));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block) + sizeof(char*);
+    char* aligned = reinterpret_cast<char*>((start + alignment - 1) & ~(uintptr_t{alignment} - 1));
+    reinterpret_cast<char**>(aligned)[-1] = block;
+    return aligned;
+}
+
+void BlockPoolResource::do_deallocate(void* p, size_t bytes, size_t alignment) {
+    if (alignment <= BlockPool::kAlignment) return _pool.Free(p, bytes);
+    _pool.Free(static_cast<char**>(p)[-1], bytes + alignment);
 }
 
 BlockPool::Stats BlockPool::stats() const {

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/AllocationCount.h"
+#include "platform/BlockPool.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
@@ -257,6 +258,15 @@ void Engine::Register(GameObject* object) {
     object->_isRegistered = true;
     object->_sceneIndex = _objects.size();
     _objects.emplace_back(object);
+    // A destroy or an activation walks each object once at most: the walks' lists get the room of the
+    // scene's list as it grows, which is part of making objects, so that a destroy larger than any
+    // before (a dance bomb's burst) allocates nothing.
+    if (_dyingNodes.capacity() < _objects.capacity()) {
+        const size_t most = _objects.capacity();
+        for (auto* walk : {&_hierarchyWalk, &_dyingNodes, &_deadNodes}) walk->reserve(most);
+        _destroyQueue.reserve(most);
+        _destroyBatch.reserve(most);
+    }
 }
 
 void Engine::Unregister(GameObject* object) {
@@ -297,11 +307,15 @@ void Engine::RefreshComponent(Component* c) {
 }
 
 void Engine::BeginMaking() {
-    if (_makingDepth++ == 0) _makingFrom = AllocationCount();
+    if (_makingDepth++ == 0) {
+        _makingFrom = AllocationCount();
+        _makingRefillsFrom = BlockPool::Refills();
+    }
 }
 
 void Engine::EndMaking() {
-    if (--_makingDepth == 0) _makingAllocations += AllocationCount() - _makingFrom;
+    if (--_makingDepth == 0)
+        _makingAllocations += (AllocationCount() - _makingFrom) - (BlockPool::Refills() - _makingRefillsFrom);
 }
 
 void Engine::RefreshHierarchy(GameObject* top) {

@@ -93,7 +93,8 @@ public:
     // Instantiate (with the creation callbacks they run), components' Awake at an object's first
     // activation and their first Start. Making an object
     // allocates; taking a kept one out again, or anything else a warmed-up frame does, must not. A
-    // run that holds frames to no allocation leaves these out (the bot does).
+    // run that holds frames to no allocation leaves these out (the bot does). Block pools' refills
+    // made meanwhile are not among them: BlockPool::Refills() counts those, so none counts twice.
     int64_t makingAllocations() const { return _makingAllocations; }
 
     // Every live scene object (not templates), in a stable order.
@@ -165,6 +166,7 @@ private:
     std::vector<GameObject*> _dyingNodes, _deadNodes;  // DestroyObjectTree's, kept for their capacity
     int _makingDepth = 0;
     int64_t _makingFrom = 0;
+    int64_t _makingRefillsFrom = 0;
     int64_t _makingAllocations = 0;
     std::vector<DelayedDestroy> _delayedDestroys;
     std::string _sceneName;

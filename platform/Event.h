@@ -39,6 +39,8 @@ public:
                 if (l.id == id) { l.id = {}; _hasHoles = true; }
         if (_raising == 0) Compact();
     }
+    // Room for `n` listeners, so that adding up to that many allocates nothing but their callbacks.
+    void Reserve(size_t n) { _listeners.reserve(n); }
     void RemoveAllListeners() {
         for (auto& l : _listeners) l.id = {};
         _added.clear();

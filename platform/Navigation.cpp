@@ -451,12 +451,17 @@ void NavigationWorld::SceneLoaded(const std::string& /*sceneName*/) {
 // ---- agents ----
 
 void NavigationWorld::AddAgent(NavMeshAgent& a) {
+    if (a._joined != this) {
+        a._joined = this;
+        ++_agentsJoined;
+        if (_agents.capacity() < _agentsJoined) _agents.reserve(std::max(_agentsJoined, 2 * _agents.capacity()));
+        // Each agent waits in the queue at most once or twice; room made here keeps frames allocation-free.
+        if (_queue.capacity() < _agentsJoined * 2) _queue.reserve(_agentsJoined * 4);
+    }
     _agents.push_back(&a);
     // Each chaser looks at its target at a phase of its own, so their checks do not come together.
     const float phase = static_cast<float>(_chasePhases++) * kGoldenFraction;
     a._chaseCheckIn = (phase - std::floor(phase)) * kChaseCheckSeconds;
-    // Each agent waits in the queue at most once or twice; room made here keeps frames allocation-free.
-    if (_queue.capacity() < _agents.size() * 2) _queue.reserve(_agents.size() * 4);
     a._crowdIndex = -1;
     a._hasDestination = a._hasPath = a._isQueued = a._isPathStale = a._isTruncated = false;
     a._status = NavMeshPathStatus::Invalid;
@@ -758,6 +763,12 @@ bool NavigationWorld::IsStoodFor(const NavMeshObstacle& o) {
 }
 
 void NavigationWorld::AddObstacle(NavMeshObstacle& o) {
+    if (o._joined != this) {
+        o._joined = this;
+        ++_obstaclesJoined;
+        if (_obstacles.capacity() < _obstaclesJoined)
+            _obstacles.reserve(std::max(_obstaclesJoined, 2 * _obstacles.capacity()));
+    }
     _obstacles.push_back(&o);
     o._crowdIndices.clear();
     o._isStoodFor = false;

@@ -278,6 +278,7 @@ private:
     void NoteWritten();
 
     NavigationWorld* _world = nullptr;
+    const NavigationWorld* _joined = nullptr;  // the world it has joined before, for its lists' room
     int _crowdIndex = -1;          // slot in the world's crowd, -1 when not on the mesh
     Vector3 _destination;
     Vector3 _lastPlanTarget;       // snapped target of the last full search
@@ -313,6 +314,7 @@ public:
 private:
     friend class NavigationWorld;
     NavigationWorld* _world = nullptr;
+    const NavigationWorld* _joined = nullptr;  // the world it has joined before, for its lists' room
     std::vector<int> _crowdIndices;
     uint64_t _placedVersion = ~0ull;  // transform version the circles were placed for
     bool _isMoving = false;           // its circles carry a velocity
@@ -389,9 +391,13 @@ private:
 
     std::unique_ptr<NavMesh> _mesh;
     std::unique_ptr<Impl> _impl;
+    // The lists have room for every agent and obstacle that has ever joined (made on its first
+    // joining, part of making it), so that one joining again (a pedestrian revived, a car left) never
+    // grows them.
     std::vector<NavMeshAgent*> _agents;
     std::vector<NavMeshObstacle*> _obstacles;
     std::vector<NavMeshAgent*> _queue;
+    size_t _agentsJoined = 0, _obstaclesJoined = 0;
     NavMeshBuildReport _lastBuild;
     NavMeshDebugLines _meshLines;  // kept for the debug view until the mesh changes
     const NavMesh* _meshLinesOf = nullptr;

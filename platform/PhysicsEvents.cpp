@@ -8,6 +8,8 @@
 // Events go to the components of the collider's own object and, if different, of the object of the
 // body it belongs to. Trigger events need one moving side (a body, kinematic or not, or a character
 // controller); collision events need a non-kinematic body on one side.
+#include <algorithm>
+
 #include "platform/PhysicsInternal.h"
 
 namespace sb {
@@ -20,6 +22,23 @@ btVector3 VelocityAt(const btCollisionObject* o, const btVector3& point) {
 }
 
 bool Receives(const GameObject* g) { return g && g->activeInHierarchy() && !g->isDestroyPending(); }
+
+// The pairs' lists start with room for more pairs than the city's busiest moments touch at once (a
+// five-star chase through traffic, officers falling as ragdolls: more than 1024), and all grow
+// together, so that no list on the way of a touch grows by itself: each pair is touched, entered as
+// a trigger and queued at most once a step, and exits queued for pairs freed within the step (their
+// slots reused) make at most as many events again.
+constexpr size_t kPairRoom = 4096;
+
+void ReservePairs(PhysicsWorld::Impl& w, size_t n) {
+    w.pairs.reserve(n);
+    w.freePairs.reserve(n);
+    w.touched.reserve(n);
+    w.triggerPairs.reserve(n);
+    w.events.reserve(2 * n);
+    w.pairByKey.reserve(n);
+    w.manifoldPairs.reserve(2 * n);
+}
 
 void Send(GameObject* g, const PendingEvent& e, Collider& self, Collider& other) {
     if (!Receives(g)) return;
@@ -85,10 +104,10 @@ void PhysicsWorld::Impl::ContactStarted(const btPersistentManifold* m) {
         index = it->second;
     } else {
         if (freePairs.empty()) {
+            if (pairs.size() == pairs.capacity() || pairs.capacity() < kPairRoom)
+                ReservePairs(*this, std::max(kPairRoom, 2 * pairs.capacity()));
             pairs.emplace_back();
             index = static_cast<uint32_t>(pairs.size() - 1);
-            // Room to free every pair there is, so that a touch ending never allocates.
-            if (freePairs.capacity() < pairs.capacity()) freePairs.reserve(pairs.capacity());
         } else {
             index = freePairs.back();
             freePairs.pop_back();

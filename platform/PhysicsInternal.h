@@ -293,6 +293,8 @@ void Empty(JointState& js);
 
 // Routes Bullet's allocations through the engine's block pool (PhysicsMemory.cpp). Idempotent.
 void InstallBulletMemory();
+// The same pool as a memory resource, under the world's own node pools.
+std::pmr::memory_resource* BulletMemoryResource();
 
 struct PhysicsWorld::Impl {
     // The first member, so that the pool is in place before any Bullet member allocates.
@@ -338,6 +340,7 @@ struct PhysicsWorld::Impl {
     struct RecordShelf {
         std::vector<Record*> kept;  // each at its `index`
         std::vector<Record*> spares;
+        size_t made = 0;  // records ever made, the most either list holds: their room follows it
 
         ~RecordShelf() {
             for (Record* r : kept) {
@@ -350,7 +353,13 @@ struct PhysicsWorld::Impl {
         Record* Take(Owner& o) {
             Record* r = o._kept;
             if (!r) {
-                if (spares.empty()) return new Record;
+                if (spares.empty()) {
+                    if (++made > kept.capacity()) {
+                        kept.reserve(2 * made);
+                        spares.reserve(2 * made);
+                    }
+                    return new Record;
+                }
                 r = spares.back();
                 spares.pop_back();
                 return r;
@@ -399,7 +408,7 @@ struct PhysicsWorld::Impl {
     // Touches begin and end all the time (ragdolls, cars, props, triggers), each adding a node to
     // the two maps below and freeing it again; the nodes come from this pool, which keeps what they
     // free for the next, so a game in full swing allocates nothing here once the pool has grown.
-    std::pmr::unsynchronized_pool_resource contactNodes;
+    std::pmr::unsynchronized_pool_resource contactNodes{BulletMemoryResource()};
     std::pmr::unordered_map<uint64_t, uint32_t> pairByKey{&contactNodes};
     struct ManifoldLink {
         uint32_t pair, generation;

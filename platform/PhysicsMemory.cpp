@@ -27,9 +27,32 @@ struct Header {
 };
 static_assert(sizeof(Header) == BlockPool::kAlignment);
 
+// The pool's starting size: the blocks of each size it held at the most in ten-minute runs of the
+// game scene by the bot (the city's traffic, people killed and revived, chases at five stars),
+// about 7.5 MB, so that play that is not the busiest ever refills it rarely. The larger ones are
+// Bullet's arrays: the solver's rows and the pair cache growing with the contacts.
+struct Start {
+    size_t block;
+    int64_t count;
+};
+constexpr Start kStart[] = {
+    {32, 2047},   {48, 1365},   {64, 1023},  {80, 5733},   {96, 2046},  {112, 2925},  {128, 511},
+    {144, 1365},  {160, 409},   {176, 372},  {192, 341},   {208, 315},  {224, 292},   {240, 273},
+    {256, 255},   {320, 204},   {384, 170},  {448, 292},   {512, 127},  {640, 306},   {768, 1700},
+    {896, 511},   {1024, 63},   {1280, 51},  {1536, 42},   {1792, 36},  {2560, 50},   {3072, 21},
+    {3584, 1},    {5120, 4},    {6144, 4},   {7168, 2},    {8192, 2},   {10240, 6},   {12288, 3},
+    {14336, 2},   {16384, 2},   {20480, 7},  {24576, 5},   {28672, 2},  {32768, 2},   {40960, 3},
+    {49152, 4},   {57344, 2},   {65536, 1},  {81920, 1},   {98304, 3},  {114688, 2},  {131072, 1},
+    {163840, 1},  {917504, 1},
+};
+
 BlockPool& Pool() {
     // Never destroyed: Bullet's static objects free into it at exit.
-    static BlockPool* pool = new BlockPool;
+    static BlockPool* pool = [] {
+        auto* p = new BlockPool;
+        for (const Start& s : kStart) p->Reserve(s.block, s.count);
+        return p;
+    }();
     return *pool;
 }
 
@@ -59,6 +82,13 @@ void InstallBulletMemory() {
         return true;
     }();
     (void)installed;
+}
+
+std::pmr::memory_resource* BulletMemoryResource() {
+    // The node pools' chunks grow with the touches at once, like Bullet's own objects: from the
+    // same pool, so that growing past their peak is a refill, and never heap memory otherwise.
+    static BlockPoolResource* resource = new BlockPoolResource(Pool());
+    return resource;
 }
 
 PhysicsWorld::Impl::Memory::Memory() { InstallBulletMemory(); }

@@ -18,7 +18,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/BlockPool.h"
 #include "platform/Log.h"
+#include "platform/SqliteMemory.h"
 
 // The file holds one table, one row per key:
 //
@@ -55,13 +57,28 @@ struct Value {
     float f = 0.0f;
 };
 
-// Lets lookups take a string_view without building a std::string (Get is called every frame).
+// Lets lookups take a string_view without building a string (Get is called every frame).
 struct KeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
-using ValueMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
-using KeySet = std::pmr::unordered_set<std::string, KeyHash, std::equal_to<>>;
+// Settings change all through play (the money, at every pick-up, and its save): the values' and the
+// changed keys' nodes and strings come from a pool that keeps what a save or a delete frees, so that
+// setting a key, even one never set before, allocates nothing but the pool's refills.
+using ValueMap = std::pmr::unordered_map<std::pmr::string, Value, KeyHash, std::equal_to<>>;
+using KeySet = std::pmr::unordered_set<std::pmr::string, KeyHash, std::equal_to<>>;
+
+std::pmr::memory_resource* SettingsMemory() {
+    // Never destroyed, like the values that hold it; a chunk of each size the values' nodes and
+    // buckets come in, from the start.
+    static BlockPool* pool = [] {
+        auto* p = new BlockPool;
+        for (size_t block : {48, 64, 112}) p->Reserve(block, 1);
+        return p;
+    }();
+    static BlockPoolResource* resource = new BlockPoolResource(*pool);
+    return resource;
+}
 
 std::string Describe(sqlite3* db, int rc) {
     std::string text = sqlite3_errstr(rc);
@@ -119,6 +136,8 @@ public:
 
     // Opens the file, checks it and reads every row into `out`.
     std::optional<OpenError> Open(ValueMap& out) {
+        // Normally done while the program starts; here too, so that no build leaves it out.
+        InstallSqliteMemory();
         int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return Fail(rc);
         sqlite3_extended_result_codes(_db, 1);
@@ -172,7 +191,7 @@ public:
         int rc = Run(_begin.stmt);
         if (rc == SQLITE_DONE && isClearPending) rc = Run(_clear.stmt);
         for (auto it = dirty.begin(); rc == SQLITE_DONE && it != dirty.end(); ++it) {
-            const std::string& key = *it;
+            const std::pmr::string& key = *it;
             auto found = values.find(key);
             if (found == values.end()) {
                 sqlite3_bind_text64(_remove.stmt, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -288,7 +307,7 @@ private:
                 ++skipped;
                 continue;
             }
-            out.insert_or_assign(std::move(key), v);
+            out.insert_or_assign(std::pmr::string(key, out.get_allocator()), v);
         }
         if (rc != SQLITE_DONE) return Fail(rc);
         // Only a hand-edited file with checks switched off gets here; the other rows are still good.
@@ -303,12 +322,9 @@ private:
 };
 
 struct PrefsState {
-    ValueMap values;
-    // Keys changed since the last Save(), present or deleted; only kept while a store is open. Their
-    // nodes come from a pool that keeps what a save frees, so that changing a value again (the money,
-    // at every pick-up) allocates nothing.
-    std::pmr::unsynchronized_pool_resource dirtyNodes;
-    KeySet dirty{&dirtyNodes};
+    ValueMap values{SettingsMemory()};
+    // Keys changed since the last Save(), present or deleted; only kept while a store is open.
+    KeySet dirty{SettingsMemory()};
     bool isClearPending = false;
     std::unique_ptr<Store> store;
 };
@@ -383,7 +399,7 @@ bool Prefs::Open(const std::string& dataDir) {
     }
     const std::string path = (fs::path(dataDir) / kFileName).string();
 
-    ValueMap loaded;
+    ValueMap loaded{SettingsMemory()};
     auto store = std::make_unique<Store>(path);
     std::optional<OpenError> error = store->Open(loaded);
     if (!error) {
@@ -467,7 +483,7 @@ int32_t Prefs::GetInt(std::string_view key, int32_t defaultValue) {
 void Prefs::SetInt(std::string_view key, int32_t value) {
     ValueMap& values = State().values;
     auto it = values.find(key);
-    if (it == values.end()) it = values.emplace(std::string(key), Value{}).first;
+    if (it == values.end()) it = values.emplace(key, Value{}).first;
     it->second = Value{false, value, 0.0f};
     MarkDirty(key);
 }
@@ -481,7 +497,7 @@ float Prefs::GetFloat(std::string_view key, float defaultValue) {
 void Prefs::SetFloat(std::string_view key, float value) {
     ValueMap& values = State().values;
     auto it = values.find(key);
-    if (it == values.end()) it = values.emplace(std::string(key), Value{}).first;
+    if (it == values.end()) it = values.emplace(key, Value{}).first;
     it->second = Value{true, 0, value};
     MarkDirty(key);
 }

@@ -10,33 +10,54 @@ namespace sb {
 
 // The lists of live components. Removal from an unordered list moves the last entry into the hole,
 // so enabling and disabling thousands of renderers on a scene change stays linear.
+//
+// A list's room follows the components that have been enabled at least once and not destroyed, the
+// most it can ever hold: it grows on a component's first enable, which is part of making it, so that
+// enabling one again (a car's parts as the player gets out, an item taken up) never grows the list.
 template <class T>
 struct PresentationList {
+    // Enabled before, off the list now (kNotListed: never enabled).
+    static constexpr size_t kOffList = kNotListed - 1;
+
     static std::vector<T*>& Items() {
         static std::vector<T*> items;
         return items;
     }
+    static size_t& Known() {
+        static size_t known = 0;
+        return known;
+    }
+    static bool IsListed(const T* item) { return item->_listSlot < kOffList; }
     static void Add(T* item) {
-        if (item->_listSlot != kNotListed) return;
+        if (IsListed(item)) return;
         auto& items = Items();
+        if (item->_listSlot == kNotListed && ++Known() > items.capacity())
+            items.reserve(std::max(Known(), 2 * items.capacity()));
         item->_listSlot = items.size();
         items.push_back(item);
     }
     static void RemoveUnordered(T* item) {
-        if (item->_listSlot == kNotListed) return;
+        if (!IsListed(item)) return;
         auto& items = Items();
         size_t slot = item->_listSlot;
         items[slot] = items.back();
         items[slot]->_listSlot = slot;
         items.pop_back();
-        item->_listSlot = kNotListed;
+        item->_listSlot = kOffList;
     }
     // Keeps the order: cameras and lights are few, and which one is "first" must not jump around.
     static void RemoveOrdered(T* item) {
-        if (item->_listSlot == kNotListed) return;
+        if (!IsListed(item)) return;
         auto& items = Items();
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(item->_listSlot));
         for (size_t i = item->_listSlot; i < items.size(); ++i) items[i]->_listSlot = i;
+        item->_listSlot = kOffList;
+    }
+    // The component is destroyed.
+    static void Forget(T* item, bool keepOrder) {
+        if (keepOrder) RemoveOrdered(item);
+        else RemoveUnordered(item);
+        if (item->_listSlot == kOffList) --Known();
         item->_listSlot = kNotListed;
     }
 };
@@ -53,7 +74,7 @@ const std::vector<Camera*>& Camera::allCameras() { return PresentationList<Camer
 
 void Camera::OnEnable() { PresentationList<Camera>::Add(this); }
 void Camera::OnDisable() { PresentationList<Camera>::RemoveOrdered(this); }
-Camera::~Camera() { PresentationList<Camera>::RemoveOrdered(this); }
+Camera::~Camera() { PresentationList<Camera>::Forget(this, true); }
 
 Rect Camera::pixelRect() const {
     float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
@@ -143,14 +164,14 @@ const Mesh& MeshRenderer::resolvedMesh() const {
 const std::vector<MeshRenderer*>& MeshRenderer::all() { return PresentationList<MeshRenderer>::Items(); }
 void MeshRenderer::OnEnable() { PresentationList<MeshRenderer>::Add(this); }
 void MeshRenderer::OnDisable() { PresentationList<MeshRenderer>::RemoveUnordered(this); }
-MeshRenderer::~MeshRenderer() { PresentationList<MeshRenderer>::RemoveUnordered(this); }
+MeshRenderer::~MeshRenderer() { PresentationList<MeshRenderer>::Forget(this, false); }
 
 // ---- Light and RenderSettings ----
 
 const std::vector<Light*>& Light::all() { return PresentationList<Light>::Items(); }
 void Light::OnEnable() { PresentationList<Light>::Add(this); }
 void Light::OnDisable() { PresentationList<Light>::RemoveOrdered(this); }
-Light::~Light() { PresentationList<Light>::RemoveOrdered(this); }
+Light::~Light() { PresentationList<Light>::Forget(this, true); }
 
 const RenderSettings& RenderSettings::Active() {
     auto& items = PresentationList<RenderSettings>::Items();
@@ -160,7 +181,7 @@ const RenderSettings& RenderSettings::Active() {
 }
 void RenderSettings::OnEnable() { PresentationList<RenderSettings>::Add(this); }
 void RenderSettings::OnDisable() { PresentationList<RenderSettings>::RemoveOrdered(this); }
-RenderSettings::~RenderSettings() { PresentationList<RenderSettings>::RemoveOrdered(this); }
+RenderSettings::~RenderSettings() { PresentationList<RenderSettings>::Forget(this, true); }
 
 // ---- ParticleSystem ----
 
@@ -195,7 +216,7 @@ void ParticleSystem::OnDisable() {
     _particles.clear();
 }
 
-ParticleSystem::~ParticleSystem() { PresentationList<ParticleSystem>::RemoveUnordered(this); }
+ParticleSystem::~ParticleSystem() { PresentationList<ParticleSystem>::Forget(this, false); }
 
 float ParticleSystem::NextRandom() {
     if (_randomState == 0) _randomState = NextParticleSeed();
@@ -307,7 +328,7 @@ Color ParticleSystem::ColorOf(const Particle& p) const {
 const std::vector<LineRenderer*>& LineRenderer::all() { return PresentationList<LineRenderer>::Items(); }
 void LineRenderer::OnEnable() { PresentationList<LineRenderer>::Add(this); }
 void LineRenderer::OnDisable() { PresentationList<LineRenderer>::RemoveUnordered(this); }
-LineRenderer::~LineRenderer() { PresentationList<LineRenderer>::RemoveUnordered(this); }
+LineRenderer::~LineRenderer() { PresentationList<LineRenderer>::Forget(this, false); }
 
 void LineRenderer::SetPositionCount(int count) { positions.resize(static_cast<size_t>(std::max(0, count))); }
 

@@ -575,6 +575,7 @@ public:
     ListenerId AddListener(std::function<void()> fn) { return _runtime.AddListener(std::move(fn)); }
     void RemoveListener(ListenerId id) { _runtime.RemoveListener(id); }
     void RemoveAllListeners() { _runtime.RemoveAllListeners(); }
+    void ReserveListeners(size_t n) { _runtime.Reserve(n); }
     void Invoke();
     size_t ListenerCount() const { return _runtime.ListenerCount() + calls.size(); }
 

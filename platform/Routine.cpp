@@ -24,7 +24,13 @@ Routine::promise_type& Begin(Routine::Handle h, WaitKind kind) {
 
 BlockPool& RoutineFrames() {
     // Never destroyed: a routine held by a static object may be freed during the exit, after it.
-    static BlockPool* pool = new BlockPool;
+    // It starts with a chunk of each size the game's routines' frames come in (128 to 256 bytes),
+    // so that the first routine of a kind in play (the respawn's, the police's) takes no refill.
+    static BlockPool* pool = [] {
+        auto* p = new BlockPool;
+        for (size_t block = 128; block <= 256; block += BlockPool::kAlignment) p->Reserve(block, 1);
+        return p;
+    }();
     return *pool;
 }
 

@@ -723,7 +723,16 @@ struct UISystem::Impl {
     }
 };
 
+// Room the layout's lists start with, well above what the game's busiest screen draws (the death
+// screen over the HUD: more than 256 glyphs), so that a screen with more than any before takes none
+// in play. Few pointers are down at once: touches on a phone.
+constexpr size_t kDrawItemRoom = 512, kGlyphRoom = 4096, kHitRoom = 256, kPointerRoom = 10;
+
 UISystem::UISystem() : _impl(std::make_unique<Impl>(*this)) {
+    _drawList.items.reserve(kDrawItemRoom);
+    _drawList.glyphs.reserve(kGlyphRoom);
+    _impl->hits.reserve(kHitRoom);
+    _impl->pointers.reserve(kPointerRoom);
     // Canvases and scroll views enabled before the module existed.
     if (!Engine::HasCurrent()) return;
     for (const auto& g : Engine::Current().objects())

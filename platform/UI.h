@@ -162,7 +162,10 @@ public:
     Color pressedColor{0.784f, 0.784f, 0.784f, 1};
     Color disabledColor{0.784f, 0.784f, 0.784f, 0.5f};
 
-    Button() : UIBehaviour(Kind::Button) {}
+    // Room for the listeners play adds and takes away again (a car's buttons, while the player is in
+    // its zone), made with the button, so that adding them allocates nothing.
+    static constexpr size_t kListenerRoom = 2;
+    Button() : UIBehaviour(Kind::Button) { onClick.ReserveListeners(kListenerRoom); }
     // Its own flag and every enclosing CanvasGroup's.
     bool IsInteractable() const;
     bool isPressed() const { return _pressCount > 0; }

@@ -1,4 +1,7 @@
 // The AI driver: waypoint routes, brake zones and obstacle rays, fed to the vehicle each physics step.
+#include <algorithm>
+#include <vector>
+
 #include "platform/Physics.h"
 #include "platform/Vehicle.h"
 
@@ -46,9 +49,14 @@ VehicleController* AICarController::Vehicle() {
     return _vehicle.Get();
 }
 
-// A junction's zones overlap by two at most; entering one allocates nothing, also for a parked car
-// whose driver is off (it hears its triggers all the same).
-void AICarController::Awake() { _brakeZones.reserve(4); }
+// Each of the car's colliders hears the zones it enters, and a junction's zones overlap by two at
+// most: room for that, made with the car, so that entering zones allocates nothing, also for a parked
+// car whose driver is off (it hears its triggers all the same).
+void AICarController::Awake() {
+    std::vector<Collider*> colliders;
+    gameObject()->GetComponentsInChildren<Collider>(colliders, true);
+    _brakeZones.reserve(2 * std::max<size_t>(1, colliders.size()));
+}
 
 void AICarController::OnEnable() {
     if (VehicleController* v = Vehicle()) v->isExternallyDriven = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -125,7 +126,7 @@ public:
     virtual ~INotifications() = default;
     // Where the notice's label stands now; a notice that starts there goes on from the last one.
     virtual Vector3 textPosition() const = 0;
-    virtual void ShowText(std::string text, Vector3 position, float fadeInDuration, float moveXDuration,
+    virtual void ShowText(std::string_view text, Vector3 position, float fadeInDuration, float moveXDuration,
                           float fadeOutDuration, float xAmount) = 0;
 };
 

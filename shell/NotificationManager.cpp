@@ -22,6 +22,7 @@ void NotificationManager::Awake() {
     PlayerHooks::notifications.Set(this);
     Text* label = textDisplay.Get();
     if (!label) return;
+    label->text.reserve(kTextRoom);
     // The backdrop's authored alpha is its strength at full; it starts as faded as the text.
     if (Image* backdrop = label->GetComponent<Image>()) {
         _backdrop = backdrop;
@@ -41,7 +42,7 @@ Vector3 NotificationManager::textPosition() const {
     return label ? label->transform().position() : Vector3::zero();
 }
 
-void NotificationManager::ShowText(std::string text, Vector3 position, float fadeInDuration, float moveXDuration,
+void NotificationManager::ShowText(std::string_view text, Vector3 position, float fadeInDuration, float moveXDuration,
                                    float fadeOutDuration, float xAmount) {
     Text* label = textDisplay.Get();
     if (!label) return;
@@ -49,12 +50,12 @@ void NotificationManager::ShowText(std::string text, Vector3 position, float fad
     Tween::Kill(label->gameObject());
 
     label->transform().SetPosition(position);
-    label->SetText(std::move(text));
+    label->text.assign(text);
     FadeLabel(1, fadeInDuration);
     Tween::MoveX(label->transform(), position.x + xAmount, moveXDuration).SetEase(Ease::Linear).OnComplete([this, fadeOutDuration] {
         if (!textDisplay) return;
         FadeLabel(0, fadeOutDuration).OnComplete([this] {
-            if (Text* t = textDisplay.Get()) t->SetText("");
+            if (Text* t = textDisplay.Get()) t->text.clear();
         });
     });
 }

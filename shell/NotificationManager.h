@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/Animation.h"
 #include "platform/Registry.h"
@@ -24,9 +25,12 @@ public:
     // in canvas units from where its RectTransform places it) with `text`, fades it in over
     // fadeInDuration while it moves xAmount to the right over moveXDuration, then fades it out over
     // fadeOutDuration and clears the text. The label stays where it ended, so a caller that passes the
-    // label's current position starts from there. A notice still running is cut short.
-    void ShowText(std::string text, Vector3 position, float fadeInDuration, float moveXDuration, float fadeOutDuration,
+    // label's current position starts from there. A notice still running is cut short. The text is
+    // copied into the label's own, which keeps its room, so a notice allocates nothing once warm.
+    void ShowText(std::string_view text, Vector3 position, float fadeInDuration, float moveXDuration, float fadeOutDuration,
                   float xAmount) override;
+    // Room the label's text has from the start: more than any notice's.
+    static constexpr size_t kTextRoom = 64;
     // The label's world position now (the respawn's notices start from there).
     Vector3 textPosition() const override;
 

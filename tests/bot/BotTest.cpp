@@ -13,6 +13,7 @@
 #include "app/Run.h"
 #include "bot/Bot.h"
 #include "economy/MoneyPool.h"
+#include "platform/BlockPool.h"
 #include "platform/Engine.h"
 #include "platform/Inspect.h"
 #include "platform/Navigation.h"
@@ -128,35 +129,43 @@ TEST(Bot, EachInvariantCatchesItsFault) {
     }
 }
 
-TEST(Bot, AFrameBeyondItsAllocationBudgetIsABreach) {
+TEST(Bot, OnceWarmAFrameThatAllocatesIsABreachButForWhatIsExempt) {
     // An empty engine, so every allocation between two checks is the test's own.
     Engine engine(EngineSettings{SB_SOURCE_DIR "/assets", 1});
-    Invariants invariants({.warmUpSeconds = 0, .frameAllocationBudget = 2});
+    Invariants invariants({.warmUpSeconds = 0});
     // Kept, so the compiler cannot leave the allocations out.
     std::vector<std::unique_ptr<int>> kept;
     kept.reserve(32);
     auto allocate = [&kept](int n) {
         for (int i = 0; i < n; ++i) kept.push_back(std::make_unique<int>(i));
     };
+    BlockPool pool;
     invariants.Check(0);
     allocate(2);
-    invariants.Check(0);
-    EXPECT_FALSE(invariants.isBreached()) << "at the budget";
-    allocate(3);
-    invariants.Check(1);
-    EXPECT_FALSE(invariants.isBreached()) << "one of the three was not the frame's";
+    invariants.Check(2);
+    EXPECT_FALSE(invariants.isBreached()) << "both were not the frame's";
     engine.BeginMaking();
     allocate(4);
     engine.EndMaking();
+    invariants.Check(0);
+    EXPECT_FALSE(invariants.isBreached()) << "all four made an object";
+    pool.Free(pool.Allocate(40), 40);
+    invariants.Check(0);
+    EXPECT_FALSE(invariants.isBreached()) << "a pool's refill";
+    // A refill while an object is made counts once, as a refill: the stray allocation beside it shows.
+    engine.BeginMaking();
+    allocate(3);
+    pool.Free(pool.Allocate(400), 400);
+    engine.EndMaking();
     allocate(1);
     invariants.Check(0);
-    EXPECT_FALSE(invariants.isBreached()) << "four of the five made an object";
-    EXPECT_EQ(invariants.makingAllocations(), 4);
-    allocate(3);
-    invariants.Check(0);
     ASSERT_TRUE(invariants.isBreached());
-    EXPECT_NE(invariants.message().find("made 3 heap allocations, beyond the budget of 2"), std::string::npos)
-        << invariants.message();
+    EXPECT_NE(invariants.message().find("made 1 heap allocation once warmed up"), std::string::npos) << invariants.message();
+    EXPECT_EQ(invariants.making().frames, 2);
+    EXPECT_EQ(invariants.making().allocations, 7);
+    EXPECT_EQ(invariants.refills().frames, 2);
+    EXPECT_EQ(invariants.refills().allocations, 2);
+    EXPECT_EQ(invariants.poolGrowth().frames, 0);
 }
 
 class BotCommand : public sbtest::GameRunTest {};

@@ -1,6 +1,8 @@
 // The block pool under Bullet's objects and routines' frames: size classes, reuse, refills.
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,4 +66,41 @@ TEST(BlockPool, RefillsOnlyWhenMoreBlocksAreInUseThanEver) {
     EXPECT_EQ(pool.stats().refills, refills);
     EXPECT_EQ(pool.stats().blocksInUse, kLive);
     for (void* b : blocks) pool.Free(b, 40);
+}
+
+TEST(BlockPool, AReserveMakesBlocksReadyAndOnlyRefillsCountAsRefills) {
+    BlockPool pool;
+    const int64_t everywhere = BlockPool::Refills();
+    pool.Reserve(40, 5000);
+    pool.Reserve(40, 100);  // already there
+    EXPECT_EQ(pool.stats().refills, 4);
+    EXPECT_EQ(BlockPool::Refills() - everywhere, 4) << "every pool's refills add up in one figure";
+    static void* blocks[5000];
+    const long before = gAllocations.load();
+    for (void*& b : blocks) b = pool.Allocate(40);
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    for (void* b : blocks) pool.Free(b, 40);
+    // A request beyond the largest block is the heap's own, each time: no refill.
+    constexpr size_t kHuge = BlockPool::kLargestBlock * 2;
+    pool.Free(pool.Allocate(kHuge), kHuge);
+    EXPECT_EQ(pool.stats().oversized, 1);
+    EXPECT_EQ(BlockPool::Refills() - everywhere, 4);
+}
+
+// Node pools (std::pmr::unsynchronized_pool_resource) ask their upstream for chunks aligned far
+// beyond 16 bytes.
+TEST(BlockPool, AsAMemoryResourceItHandsOutAnyAlignment) {
+    BlockPool pool;
+    sb::BlockPoolResource resource(pool);
+    for (size_t alignment : {size_t{8}, size_t{16}, size_t{64}, size_t{4096}}) {
+        void* p = resource.allocate(1000, alignment);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u) << alignment;
+        std::memset(p, 0xA5, 1000);
+        resource.deallocate(p, 1000, alignment);
+        EXPECT_EQ(pool.stats().blocksInUse, 0) << alignment;
+    }
+    std::pmr::unsynchronized_pool_resource nodes(&resource);
+    std::pmr::vector<int> numbers(&nodes);
+    for (int i = 0; i < 10000; ++i) numbers.push_back(i);
+    EXPECT_EQ(numbers[9999], 9999);
 }

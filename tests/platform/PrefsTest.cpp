@@ -21,7 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AllocationCount.h"
+#include "platform/BlockPool.h"
 #include "platform/Log.h"
+#include "platform/SqliteMemory.h"
 
 namespace sb {
 namespace {
@@ -170,6 +173,33 @@ TEST_F(PrefsTest, ValuesRoundTripThroughCloseAndReopen) {
     EXPECT_EQ(Prefs::GetInt("afterDeleteAll"), 1);
     EXPECT_FALSE(Prefs::HasKey("TotalMoney"));
     EXPECT_FALSE(Prefs::HasKey("RecordDriftScore"));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// Settings are set and saved all through play (the money at every pick-up): the values and SQLite's
+// memory come from block pools, so once a save has run, the next ones allocate nothing but those
+// pools' refills, even for keys never set before.
+TEST_F(PrefsTest, SqliteMemoryIsAPoolsSoWarmSavesAllocateNothing) {
+    ASSERT_TRUE(Prefs::Open(dir.string()));
+    EXPECT_GT(SqliteBlocks().stats().blocksInUse, 0) << "the open store's memory is the pool's";
+    auto save = [](int round) {
+        Prefs::SetInt("TotalMoney", round);
+        Prefs::SetFloat("volume", 0.5f * static_cast<float>(round));
+        // A key never set before, with a name too long for a string's own storage.
+        char name[32];
+        std::snprintf(name, sizeof name, "RecordDriftScore%02d", round);
+        Prefs::SetInt(name, round);
+        ASSERT_TRUE(Prefs::Save());
+    };
+    for (int round = 0; round < 3; ++round) save(round);
+    const int64_t allocations = AllocationCount(), refills = BlockPool::Refills();
+    for (int round = 3; round < 60; ++round) save(round);
+    EXPECT_EQ(AllocationCount() - allocations, BlockPool::Refills() - refills) << AllocationCountScope();
+    Reopen();
+    EXPECT_EQ(Prefs::GetInt("TotalMoney"), 59);
+    EXPECT_EQ(Prefs::GetFloat("volume"), 29.5f);
+    EXPECT_EQ(Prefs::GetInt("RecordDriftScore03"), 3);
+    EXPECT_EQ(Prefs::GetInt("RecordDriftScore59"), 59);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 

@@ -51,10 +51,10 @@ class FakeNotices : public Component, public INotifications {
 public:
     std::vector<std::string> shown;
     Vector3 textPosition() const override { return {3, 4, 0}; }
-    void ShowText(std::string text, Vector3 position, float, float, float, float xAmount) override {
+    void ShowText(std::string_view text, Vector3 position, float, float, float, float xAmount) override {
         EXPECT_EQ(position, textPosition()) << "a notice starts where the last one ended";
         EXPECT_EQ(xAmount, 50);
-        shown.push_back(std::move(text));
+        shown.emplace_back(text);
     }
 };
 class FakeQuests : public Component, public IQuestRespawn {

@@ -75,6 +75,22 @@ TEST_F(NoticesTest, ANoticeOnceWarmAllocatesNothingAndOneCutShortByItsManagerGoi
     EXPECT_EQ(label->text, "House") << "left as it was";
 }
 
+// The respawn's notices alternate, and the longer one's text does not fit a string's own storage.
+TEST_F(NoticesTest, NoticesOfTextsTooLongForAStringsOwnStorageAllocateNothingOnceWarm) {
+    NotificationManager* n = Notifications();
+    auto show = [&](const char* text) {
+        n->ShowText(text, label->transform().position(), 0.5f, 4, 0.5f, 50);
+        Frames(300);
+    };
+    show("City Police Station");
+    show("House");
+    const long before = gAllocations.load();
+    show("City Police Station");
+    show("House");
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(label->text, "");
+}
+
 TEST_F(NoticesTest, ANoticeFromTheLabelsPositionEndsFiftyUnitsFurtherRight) {
     NotificationManager* n = Notifications();
     House(*n);
