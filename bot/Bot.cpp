@@ -17,8 +17,6 @@ namespace sb {
 
 namespace {
 constexpr int64_t kStateEveryFrames = 120;
-constexpr const char* kActivityNames[] = {"idle", "walk", "lookAround", "shoot", "throwBomb", "slap",
-                                          "goToCar", "drive", "climb", "respawn"};
 }  // namespace
 
 Bot::Bot(const BotSettings& settings, InputSystem& input)
@@ -53,7 +51,7 @@ void Bot::TraceState() {
     Vector3 p = player->transform().position();
     HealthManager* health = player->healthManager.Get();
     _trace << "{\"frame\":" << Time::FrameCount() << ",\"bot\":\"state\",\"activity\":\""
-           << kActivityNames[static_cast<size_t>(_player.activity())] << "\",\"player\":[" << p.x << ',' << p.y << ','
+           << RestlessPlayer::ActivityName(_player.activity()) << "\",\"player\":[" << p.x << ',' << p.y << ','
            << p.z << "],\"health\":" << (health ? health->Health() : 0)
            << ",\"inCar\":" << (player->isInCar ? "true" : "false")
            << ",\"money\":" << (MoneyManager::I ? MoneyManager::I->totalMoney : 0)
@@ -82,7 +80,8 @@ std::string Bot::Summary() const {
     else
         s << "0 breaches";
     s << "\nbot did:";
-    for (size_t i = 0; i < _player.started().size(); ++i) s << ' ' << kActivityNames[i] << ' ' << _player.started()[i];
+    for (size_t i = 0; i < _player.started().size(); ++i)
+        s << ' ' << RestlessPlayer::ActivityName(static_cast<RestlessPlayer::Activity>(i)) << ' ' << _player.started()[i];
     return s.str();
 }
 

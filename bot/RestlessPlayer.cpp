@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <ostream>
 
 #include "platform/Engine.h"
@@ -33,7 +34,25 @@ constexpr const char* kClimbWall = "TrialCorner/ClimbWall";
 constexpr const char* kCamera = "CameraRig/Headbob/Main Camera";
 
 constexpr const char* kActivityNames[] = {"idle", "walk", "lookAround", "shoot", "throwBomb", "slap",
-                                          "goToCar", "drive", "climb", "respawn"};
+                                          "goToCar", "drive", "climb", "respawn", "pressHud"};
+static_assert(std::size(kActivityNames) == RestlessPlayer::kActivityCount);
+
+// The HUD's buttons a restless player tries, a few presses in turn with a look between them. A button
+// not shown when its turn comes is passed over: the radio's face that is up is the one pressed, so the
+// radio is switched on and off again, or off if it was on. The selfie's shutter is left alone: a
+// headless run has no picture to take, and taking one writes a file, which is not a frame's work.
+struct HudPlan {
+    const char* name;
+    std::array<const char*, 3> presses;
+};
+constexpr HudPlan kHudPlans[] = {
+    {"phone", {"HUD/PhoneButton", "HUD/PhonePanel/CloseButton", nullptr}},
+    {"selfie", {"HUD/SelfieButton", "HUD/SelfieButton", nullptr}},
+    {"radio", {"HUD/Radio/OffFace", "HUD/Radio/OnFace", nullptr}},
+    {"dance", {"HUD/DanceOn", "HUD/DanceOff", nullptr}},
+    {"bag", {"HUD/InventoryButton", "HUD/InventoryButton", nullptr}},
+};
+constexpr int kHudFinger = 1;  // the respawn button has finger 0
 
 float Wrap180(float degrees) {
     degrees = std::fmod(degrees + 180.0f, 360.0f);
@@ -53,6 +72,8 @@ bool IsShown(const char* path) {
 }
 
 }  // namespace
+
+const char* RestlessPlayer::ActivityName(Activity activity) { return kActivityNames[static_cast<size_t>(activity)]; }
 
 uint64_t BotRandom::Next() {
     uint64_t z = (_state += 0x9E3779B97F4A7C15ull);
@@ -157,6 +178,11 @@ void RestlessPlayer::ChooseOnFoot() {
             Begin(Activity::Climb, 40.0f);
         else if (ChooseGoal(feet, 10, 120))
             Begin(Activity::Walk, 40.0f);
+    } else if (roll < 63) {
+        _hudPlan = _random.Range(0, static_cast<int>(std::size(kHudPlans)));
+        _hudStep = 0;
+        _hudFrames = -_random.Range(10, 40);
+        Begin(Activity::PressHud, 20.0f);
     } else if (ChooseGoal(feet, 10, 150)) {
         Begin(Activity::Walk, 45.0f);
     } else {
@@ -171,6 +197,7 @@ void RestlessPlayer::ChooseOnFoot() {
         WriteVector(_trace, _path.back());
     }
     if (GameObject* t = _target.Get()) _trace << ",\"target\":\"" << t->name << '"';
+    if (_activity == Activity::PressHud) _trace << ",\"hud\":\"" << kHudPlans[_hudPlan].name << '"';
     TraceEnd();
 }
 
@@ -318,6 +345,7 @@ void RestlessPlayer::OnFoot(InputSystem& input) {
             ReleaseAll(input);
             Look(input, _random.Range(-6.0f, 6.0f), _random.Range(-2.0f, 2.0f));
             break;
+        case Activity::PressHud: PressHud(input); break;
         case Activity::Shoot:
         case Activity::ThrowBomb:
         case Activity::Slap: {
@@ -411,6 +439,37 @@ void RestlessPlayer::Aim(InputSystem& input, Vector3 target, bool pitch) {
 void RestlessPlayer::Look(InputSystem& input, float yawDegrees, float pitchDegrees) {
     // Mouse up looks up: the pitch grows downwards, so up is its negative.
     input.QueueMouseMove({640, 360}, {yawDegrees / kDegreesPerPixel, -pitchDegrees / kDegreesPerPixel});
+}
+
+void RestlessPlayer::PressHud(InputSystem& input) {
+    const HudPlan& plan = kHudPlans[_hudPlan];
+    const char* path = static_cast<size_t>(_hudStep) < plan.presses.size() ? plan.presses[static_cast<size_t>(_hudStep)] : nullptr;
+    if (!path) {
+        _timeLeft = 0;
+        return;
+    }
+    ++_hudFrames;
+    if (_hudFrames == 0) {
+        GameObject* button = FindObjectByPath(path);
+        const RectTransform* rt = button ? button->GetComponent<RectTransform>() : nullptr;
+        if (!rt || !button->activeInHierarchy()) {
+            ++_hudStep;
+            _hudFrames = -1;
+            return;
+        }
+        // A finger on the button, as on a phone, lifted three frames later.
+        _hudFingerAt = rt->rect().center();
+        input.QueueTouch(TouchPhase::Began, kHudFinger, _hudFingerAt);
+        _isHudFingerDown = true;
+        TraceBegin("press");
+        _trace << ",\"button\":\"" << path << '"';
+        TraceEnd();
+    } else if (_hudFrames == 3) {
+        input.QueueTouch(TouchPhase::Ended, kHudFinger, _hudFingerAt);
+        _isHudFingerDown = false;
+        ++_hudStep;
+        _hudFrames = -_random.Range(30, 150);  // a look at what it opened
+    }
 }
 
 // ---- In a car ----
@@ -538,6 +597,11 @@ void RestlessPlayer::Send(InputSystem& input, KeyCode key, bool isDown) {
 
 void RestlessPlayer::ReleaseAll(InputSystem& input) {
     for (int k = 0; k < kKeyCodeCount; ++k) Hold(input, static_cast<KeyCode>(k), false);
+    // A press cut short (an arrest, a death) lifts its finger too.
+    if (_isHudFingerDown) {
+        input.QueueTouch(TouchPhase::Ended, kHudFinger, _hudFingerAt);
+        _isHudFingerDown = false;
+    }
 }
 
 }  // namespace sb

@@ -2,8 +2,10 @@
 // path a keyboard, a mouse and a finger use. It walks and runs to places the navigation mesh can
 // reach, steering with the mouse; looks around, jumps, crouches, slides, climbs the trial corner's
 // wall; switches items with the number keys and the wheel; shoots and slaps people and throws dance
-// bombs; walks to parked cars, gets in with E, drives (throttle, steering, handbrake drifts, nitro)
-// and gets out with R; and when the police take it, presses the death screen's respawn button.
+// bombs; presses the HUD's buttons with a finger (the phone and its close button, the selfie view,
+// the radio, the dance, the bag); walks to parked cars, gets in with E, drives (throttle,
+// steering, handbrake drifts, nitro) and gets out with R; and when the police take it, presses the
+// death screen's respawn button.
 //
 // It reads the scene as a player reads the screen (where things are, whether the death screen is up)
 // and decides once a frame, before the frame's input is latched. Its choices come from its own
@@ -41,7 +43,10 @@ private:
 class RestlessPlayer {
 public:
     // What it is doing: each activity runs until it is done or its time is up, then another is drawn.
-    enum class Activity : uint8_t { Idle, Walk, LookAround, Shoot, ThrowBomb, Slap, GoToCar, Drive, Climb, Respawn };
+    enum class Activity : uint8_t { Idle, Walk, LookAround, Shoot, ThrowBomb, Slap, GoToCar, Drive, Climb, Respawn, PressHud };
+
+    static constexpr size_t kActivityCount = 11;
+    static const char* ActivityName(Activity activity);
 
     RestlessPlayer(uint64_t seed, std::ostream& trace);
 
@@ -52,7 +57,7 @@ public:
     // Frames fed so far.
     int64_t frame() const { return _frame; }
     // How often each activity was started, by Activity's value.
-    const std::array<int, 10>& started() const { return _started; }
+    const std::array<int, kActivityCount>& started() const { return _started; }
 
 private:
     void Begin(Activity activity, float seconds);
@@ -67,6 +72,7 @@ private:
     void OnFoot(InputSystem& input);
     void Drive(InputSystem& input);
     void Respawn(InputSystem& input);
+    void PressHud(InputSystem& input);
     // Follows the path's corners; false once the last one is reached.
     bool FollowPath(InputSystem& input, Vector3 feet);
     // Turns the view towards a point (yaw always; pitch when `pitch` is set).
@@ -87,7 +93,7 @@ private:
     int64_t _frame = 0;
     Activity _activity = Activity::Idle;
     float _timeLeft = 0;  // seconds of game time the activity may still take
-    std::array<int, 10> _started{};
+    std::array<int, kActivityCount> _started{};
 
     std::array<bool, kKeyCodeCount> _held{};
     std::array<bool, kKeyCodeCount> _tapped{};  // went down last frame, goes up this frame
@@ -102,6 +108,11 @@ private:
     float _stuckSeconds = 0;
     float _reverseSeconds = 0;
     int _pressFrames = 0;        // the respawn button's finger, down this many frames
+    int _hudPlan = 0;            // which of the HUD's buttons it presses, in turn
+    int _hudStep = 0;            // the press it is at
+    int _hudFrames = 0;          // frames since that press began (negative: the pause before it)
+    bool _isHudFingerDown = false;
+    Vector2 _hudFingerAt;
     bool _isRunning = false;
     bool _wasInCar = false;
 };

@@ -28,27 +28,25 @@ void SetText(const Ref<Text>& label, std::string text) {
     if (Text* t = label.Get()) t->SetText(std::move(text));
 }
 
-// A badge pops to full size, holds, and shrinks away; `shake` (seconds, strength) runs in between
-// when its duration is not 0.
-void PopBadge(GameObject* badge, float growSeconds, Ease growEase, float shakeSeconds, float shakeStrength,
-              float holdSeconds) {
-    if (!badge) return;
-    Ref<GameObject> ref = badge;
-    auto shrink = [ref, holdSeconds] {
-        if (GameObject* g = ref.Get()) Tween::Scale(g->transform(), 0.0f, 0.1f).SetDelay(holdSeconds).SetEase(Ease::Linear);
-    };
-    Tween::Scale(badge->transform(), 1.0f, growSeconds).SetEase(growEase).OnComplete([ref, shakeSeconds, shakeStrength, shrink] {
-        GameObject* g = ref.Get();
-        if (!g) return;
-        if (shakeSeconds <= 0) {
-            shrink();
-            return;
-        }
-        Tween::ShakePosition(g->transform(), shakeSeconds, shakeStrength, 1, 90, false, true).OnComplete(shrink);
+}  // namespace
+
+// A badge pops to full size, holds, and shrinks away; its shake (seconds, strength) runs in between
+// when its duration is not 0. The tweens' callbacks hold only the pop, which the manager keeps, so
+// they fit a callback's own storage and a pop allocates nothing; the manager ends them when it goes.
+void UiManagerVelk::BadgePop::Play() {
+    GameObject* g = badge.Get();
+    if (!g) return;
+    Tween::Scale(g->transform(), 1.0f, growSeconds).SetEase(growEase).OnComplete([this] {
+        GameObject* shown = badge.Get();
+        if (!shown) return;
+        if (shakeSeconds <= 0) return Shrink();
+        Tween::ShakePosition(shown->transform(), shakeSeconds, shakeStrength, 1, 90, false, true).OnComplete([this] { Shrink(); });
     });
 }
 
-}  // namespace
+void UiManagerVelk::BadgePop::Shrink() {
+    if (GameObject* g = badge.Get()) Tween::Scale(g->transform(), 0.0f, 0.1f).SetDelay(holdSeconds).SetEase(Ease::Linear);
+}
 
 void UiManagerVelk::Awake() {
     I = this;
@@ -59,6 +57,8 @@ void UiManagerVelk::Awake() {
 }
 
 void UiManagerVelk::OnDestroy() {
+    for (const BadgePop* pop : {&_escapedPop, &_destinationPop, &_questCompletePop})
+        if (GameObject* g = pop->badge.Get()) Tween::Kill(g);
     if (I == this) I = nullptr;
     PopulationHooks::wantedHud.Clear(this);
     PlayerHooks::hud.Clear(this);
@@ -123,7 +123,10 @@ void UiManagerVelk::Escaped(bool arrested) {
     if (!arrested) OnEscaped();
 }
 
-void UiManagerVelk::OnEscaped() { PopBadge(escaped.Get(), 0.3f, Ease::InFlash, 0, 0, 1.3f); }
+void UiManagerVelk::OnEscaped() {
+    _escapedPop = {escaped, 0.3f, Ease::InFlash, 0, 0, 1.3f};
+    _escapedPop.Play();
+}
 
 // ---- Selfie and dance mode ----
 
@@ -236,7 +239,10 @@ void UiManagerVelk::OnClosePhonePanel() {
 
 // ---- Quests ----
 
-void UiManagerVelk::OnDestinationReached() { PopBadge(destinationReached.Get(), 0.3f, Ease::InFlash, 0.1f, 0.1f, 1.3f); }
+void UiManagerVelk::OnDestinationReached() {
+    _destinationPop = {destinationReached, 0.3f, Ease::InFlash, 0.1f, 0.1f, 1.3f};
+    _destinationPop.Play();
+}
 
 // Called before the quest chain pays and moves on, so the current quest is the one completed.
 void UiManagerVelk::OnQuestCompleted() {
@@ -244,7 +250,8 @@ void UiManagerVelk::OnQuestCompleted() {
         SetText(questRewardTxt, "+" + std::to_string(quests->CurrentQuestReward()));
         SetText(respectPointTxt, "+" + std::to_string(quests->CurrentRespectPoint()) + " respect");
     }
-    PopBadge(questCompletePanel.Get(), 0.5f, Ease::InSine, 0.2f, 0.2f, 2);
+    _questCompletePop = {questCompletePanel, 0.5f, Ease::InSine, 0.2f, 0.2f, 2};
+    _questCompletePop.Play();
     Show(questLocationButton, false);
     CancelCurrentQuest();
 }

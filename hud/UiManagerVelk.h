@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
+#include "platform/Tween.h"
 #include "platform/UI.h"
 #include "player/PlayerHooks.h"
 #include "population/PopulationHooks.h"
@@ -149,7 +150,17 @@ public:
     void OnDestroy() override;
 
 private:
+    struct BadgePop {
+        Ref<GameObject> badge;
+        float growSeconds = 0;
+        Ease growEase = Ease::Linear;
+        float shakeSeconds = 0, shakeStrength = 0;
+        float holdSeconds = 0;
+        void Play();
+        void Shrink();
+    };
     RoutineHandle _countDown;
+    BadgePop _escapedPop, _destinationPop, _questCompletePop;
 };
 
 void RegisterUiManagerVelkTypes();

@@ -76,6 +76,13 @@ void PlayerController::Start() {
     // The hub may have been made after the player.
     if (!inputManager) inputManager = InputManager::Find();
     _lastPlayerPos = transform().position();
+    // A dance mutes every source in the scene and remembers its volume: room for the sources there now
+    // and for as many again as play adds (officers from the pool, thrown bombs), so dancing allocates nothing.
+    Audio::FindAllSources(_sources);
+    const size_t room = 2 * _sources.size() + 64;
+    _sources.reserve(room);
+    allAudioSources.reserve(room);
+    volumeList.reserve(room);
     SetThis();
 }
 
@@ -222,11 +229,10 @@ void PlayerController::DanceStart() {
     }
 
     // Mute everything else, remembering each volume by the source's place in the list.
-    std::vector<AudioSource*> sources;
-    Audio::FindAllSources(sources);
+    Audio::FindAllSources(_sources);
     allAudioSources.clear();
     volumeList.clear();
-    for (AudioSource* s : sources) {
+    for (AudioSource* s : _sources) {
         allAudioSources.emplace_back(s);
         volumeList.push_back(s->volume);
         s->volume = 0;

@@ -131,6 +131,7 @@ private:
     std::vector<Ref<Collider>> ragdoColliders;
     std::vector<Ref<Rigidbody>> rbs;
     Vector3 _lastPlayerPos;
+    std::vector<AudioSource*> _sources;  // the dance's list of every source, kept with its room
     ListenerId _carInListener, _carOutListener;
     Subscriptions _subscriptions;
 };

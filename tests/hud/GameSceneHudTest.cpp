@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Run.h"
+#include "bench/AllocationCounter.h"
 #include "hud/UiManagerVelk.h"
 #include "platform/Engine.h"
 #include "platform/Font.h"
@@ -336,6 +337,19 @@ TEST_F(GameSceneHudTest, EverySituationShowsItsWidgetsAndHidesTheOthers) {
     Click("HUD/PhoneButton");
     Seconds(0.3f);
     EXPECT_TRUE(Shown("HUD/PhonePanel")) << "and it opens again";
+}
+
+// The bot found a getaway's badge allocating: its tweens' callbacks held more than fits their own
+// storage. Each badge's pop, once warm, allocates nothing.
+TEST_F(GameSceneHudTest, ABadgePopOnceWarmAllocatesNothing) {
+    for (auto pop : {&UiManagerVelk::OnEscaped, &UiManagerVelk::OnDestinationReached}) {
+        (ui->*pop)();
+        Seconds(3);
+        const long before = gAllocations.load();
+        (ui->*pop)();
+        Seconds(3);
+        EXPECT_EQ(gAllocations.load() - before, 0);
+    }
 }
 
 TEST_F(GameSceneHudTest, GettingInSwapsTheOnFootControlsForTheDrivingOnesAndGettingOutSwapsThemBack) {

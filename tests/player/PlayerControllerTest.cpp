@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PlayerFixture.h"
+#include "bench/AllocationCounter.h"
 #include "platform/Audio.h"
 #include "platform/Presentation.h"
 #include "platform/UI.h"
@@ -309,6 +310,21 @@ TEST_F(ControllerTest, ADanceMutesEverySoundAndGivesEachItsVolumeBack) {
     EXPECT_FALSE(body->activeSelf());
     EXPECT_TRUE(Near(camera->transform().localPosition(), {}, 1e-6f));
     EXPECT_TRUE(look->enabled());
+}
+
+// The bot found a dance allocating: its list of every source grew each time.
+TEST_F(ControllerTest, ADanceOnceWarmAllocatesNothing) {
+    Player p = StandingPlayer();
+    p.controller->fpsChar = GameObject::Create("FpsChar");
+    p.controller->mainChar = GameObject::Create("MainChar");
+    for (int i = 0; i < 40; ++i) GameObject::Create("Source")->AddComponent<AudioSource>();
+    Frames(2);  // Start makes the room
+    const long before = gAllocations.load();
+    for (int round = 0; round < 2; ++round) {
+        p.controller->DanceStart();
+        p.controller->DanceEnd();
+    }
+    EXPECT_EQ(gAllocations.load() - before, 0);
 }
 
 }  // namespace
