@@ -342,14 +342,16 @@ TEST_F(GameSceneHudTest, EverySituationShowsItsWidgetsAndHidesTheOthers) {
 // The bot found a getaway's badge allocating: its tweens' callbacks held more than fits their own
 // storage. Each badge's pop, once warm, allocates nothing.
 TEST_F(GameSceneHudTest, ABadgePopOnceWarmAllocatesNothing) {
-    for (auto pop : {&UiManagerVelk::OnEscaped, &UiManagerVelk::OnDestinationReached}) {
-        (ui->*pop)();
+    auto allocationsOfASecond = [&](void (*pop)(UiManagerVelk&)) {
+        pop(*ui);
         Seconds(3);
         const long before = gAllocations.load();
-        (ui->*pop)();
+        pop(*ui);
         Seconds(3);
-        EXPECT_EQ(gAllocations.load() - before, 0);
-    }
+        return gAllocations.load() - before;
+    };
+    EXPECT_EQ(allocationsOfASecond([](UiManagerVelk& hud) { hud.OnEscaped(); }), 0) << "a getaway";
+    EXPECT_EQ(allocationsOfASecond([](UiManagerVelk& hud) { hud.OnDestinationReached(); }), 0) << "a destination";
 }
 
 TEST_F(GameSceneHudTest, GettingInSwapsTheOnFootControlsForTheDrivingOnesAndGettingOutSwapsThemBack) {
