@@ -71,6 +71,15 @@ bool IsShown(const char* path) {
     return g && g->activeInHierarchy();
 }
 
+// Where a button is on the screen, for a finger; false when it is not there or not shown.
+bool ButtonCentre(const char* path, Vector2& centre) {
+    GameObject* g = FindObjectByPath(path);
+    const RectTransform* rt = g && g->activeInHierarchy() ? g->GetComponent<RectTransform>() : nullptr;
+    if (!rt) return false;
+    centre = rt->rect().center();
+    return true;
+}
+
 }  // namespace
 
 const char* RestlessPlayer::ActivityName(Activity activity) { return kActivityNames[static_cast<size_t>(activity)]; }
@@ -450,15 +459,12 @@ void RestlessPlayer::PressHud(InputSystem& input) {
     }
     ++_hudFrames;
     if (_hudFrames == 0) {
-        GameObject* button = FindObjectByPath(path);
-        const RectTransform* rt = button ? button->GetComponent<RectTransform>() : nullptr;
-        if (!rt || !button->activeInHierarchy()) {
+        if (!ButtonCentre(path, _hudFingerAt)) {
             ++_hudStep;
             _hudFrames = -1;
             return;
         }
         // A finger on the button, as on a phone, lifted three frames later.
-        _hudFingerAt = rt->rect().center();
         input.QueueTouch(TouchPhase::Began, kHudFinger, _hudFingerAt);
         _isHudFingerDown = true;
         TraceBegin("press");
@@ -550,19 +556,17 @@ void RestlessPlayer::Respawn(InputSystem& input) {
         TraceEnd();
     }
     ++_pressFrames;
-    GameObject* button = FindObjectByPath(kRespawnButton);
-    const RectTransform* rt = button ? button->GetComponent<RectTransform>() : nullptr;
     if (_pressFrames == 0) {
-        if (!rt || !button->activeInHierarchy()) {
+        if (!ButtonCentre(kRespawnButton, _respawnFingerAt)) {
             _pressFrames = -30;  // not up yet; look again in half a second
             return;
         }
         // A finger on the button, as on a phone, lifted three frames later.
-        input.QueueTouch(TouchPhase::Began, 0, rt->rect().center());
+        input.QueueTouch(TouchPhase::Began, 0, _respawnFingerAt);
         TraceBegin("pressRespawn");
         TraceEnd();
     } else if (_pressFrames == 3) {
-        input.QueueTouch(TouchPhase::Ended, 0, rt ? rt->rect().center() : Vector2{});
+        input.QueueTouch(TouchPhase::Ended, 0, _respawnFingerAt);
     } else if (_pressFrames > 3 && !IsShown(kDeathScreen)) {
         Begin(Activity::Idle, 0);
     } else if (_pressFrames > 120) {

@@ -45,7 +45,7 @@ public:
     // What it is doing: each activity runs until it is done or its time is up, then another is drawn.
     enum class Activity : uint8_t { Idle, Walk, LookAround, Shoot, ThrowBomb, Slap, GoToCar, Drive, Climb, Respawn, PressHud };
 
-    static constexpr size_t kActivityCount = 11;
+    static constexpr size_t kActivityCount = static_cast<size_t>(Activity::PressHud) + 1;
     static const char* ActivityName(Activity activity);
 
     RestlessPlayer(uint64_t seed, std::ostream& trace);
@@ -108,6 +108,7 @@ private:
     float _stuckSeconds = 0;
     float _reverseSeconds = 0;
     int _pressFrames = 0;        // the respawn button's finger, down this many frames
+    Vector2 _respawnFingerAt;
     int _hudPlan = 0;            // which of the HUD's buttons it presses, in turn
     int _hudStep = 0;            // the press it is at
     int _hudFrames = 0;          // frames since that press began (negative: the pause before it)

@@ -26,6 +26,10 @@ constexpr int kSmallClasses = 16;  // 16, 32, ... 256 bytes
 std::atomic<int64_t> gRefills{0};
 }  // namespace
 
+BlockPool::BlockPool(std::span<const Blocks> start) {
+    for (const Blocks& b : start) Reserve(b.size, b.count);
+}
+
 BlockPool::~BlockPool() {
     while (_chunks) {
         Chunk* next = _chunks->next;

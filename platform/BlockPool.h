@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory_resource>
 #include <mutex>
+#include <span>
 
 namespace sb {
 
@@ -30,7 +31,15 @@ public:
     static constexpr size_t kAlignment = 16;
     static constexpr size_t kLargestBlock = size_t{1} << 20;
 
+    // A working set to start with: `count` blocks for requests of `size` bytes.
+    struct Blocks {
+        size_t size;
+        int64_t count;
+    };
+
     BlockPool() = default;
+    // A pool with `start` made ready (Reserve for each).
+    explicit BlockPool(std::span<const Blocks> start);
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
     ~BlockPool();

@@ -22,6 +22,7 @@
 #include "platform/Physics.h"
 #include "platform/Presentation.h"
 #include "platform/Registry.h"
+#include "platform/Room.h"
 #include "platform/Time.h"
 
 SB_ENUM_NAMES(sb::NavMeshObstacleShape, "Box", "Cylinder")
@@ -454,9 +455,9 @@ void NavigationWorld::AddAgent(NavMeshAgent& a) {
     if (a._joined != this) {
         a._joined = this;
         ++_agentsJoined;
-        if (_agents.capacity() < _agentsJoined) _agents.reserve(std::max(_agentsJoined, 2 * _agents.capacity()));
+        MakeRoom(_agents, _agentsJoined);
         // Each agent waits in the queue at most once or twice; room made here keeps frames allocation-free.
-        if (_queue.capacity() < _agentsJoined * 2) _queue.reserve(_agentsJoined * 4);
+        MakeRoom(_queue, 2 * _agentsJoined);
     }
     _agents.push_back(&a);
     // Each chaser looks at its target at a phase of its own, so their checks do not come together.
@@ -766,8 +767,7 @@ void NavigationWorld::AddObstacle(NavMeshObstacle& o) {
     if (o._joined != this) {
         o._joined = this;
         ++_obstaclesJoined;
-        if (_obstacles.capacity() < _obstaclesJoined)
-            _obstacles.reserve(std::max(_obstaclesJoined, 2 * _obstacles.capacity()));
+        MakeRoom(_obstacles, _obstaclesJoined);
     }
     _obstacles.push_back(&o);
     o._crowdIndices.clear();

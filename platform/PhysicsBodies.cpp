@@ -231,7 +231,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
     // Room for every collider below it, so that one that joins later (a money pack shown on a body)
     // does not grow the list then.
     b->children.reserve(foundColliders.size());
-    if (orphans.capacity() < foundColliders.size()) orphans.reserve(foundColliders.size());  // for its RemoveBody
+    orphans.reserve(foundColliders.size());  // for its RemoveBody
     if (!b->applied.isKinematic) {
         b->body->setLinearVelocity(Bt(rb._pendingVelocity));
         b->body->setAngularVelocity(Bt(rb._pendingAngularVelocity));

@@ -23,6 +23,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/Physics.h"
+#include "platform/Room.h"
 
 namespace sb {
 
@@ -354,10 +355,9 @@ struct PhysicsWorld::Impl {
             Record* r = o._kept;
             if (!r) {
                 if (spares.empty()) {
-                    if (++made > kept.capacity()) {
-                        kept.reserve(2 * made);
-                        spares.reserve(2 * made);
-                    }
+                    ++made;
+                    MakeRoom(kept, made);
+                    MakeRoom(spares, made);
                     return new Record;
                 }
                 r = spares.back();

@@ -31,11 +31,7 @@ static_assert(sizeof(Header) == BlockPool::kAlignment);
 // game scene by the bot (the city's traffic, people killed and revived, chases at five stars),
 // about 7.5 MB, so that play that is not the busiest ever refills it rarely. The larger ones are
 // Bullet's arrays: the solver's rows and the pair cache growing with the contacts.
-struct Start {
-    size_t block;
-    int64_t count;
-};
-constexpr Start kStart[] = {
+constexpr BlockPool::Blocks kStart[] = {
     {32, 2047},   {48, 1365},   {64, 1023},  {80, 5733},   {96, 2046},  {112, 2925},  {128, 511},
     {144, 1365},  {160, 409},   {176, 372},  {192, 341},   {208, 315},  {224, 292},   {240, 273},
     {256, 255},   {320, 204},   {384, 170},  {448, 292},   {512, 127},  {640, 306},   {768, 1700},
@@ -48,11 +44,7 @@ constexpr Start kStart[] = {
 
 BlockPool& Pool() {
     // Never destroyed: Bullet's static objects free into it at exit.
-    static BlockPool* pool = [] {
-        auto* p = new BlockPool;
-        for (const Start& s : kStart) p->Reserve(s.block, s.count);
-        return p;
-    }();
+    static BlockPool* pool = new BlockPool(kStart);
     return *pool;
 }
 

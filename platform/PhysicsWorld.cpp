@@ -73,6 +73,15 @@ bool Unchanged(const ColliderState& cs) {
     }
 }
 
+// Does `work`, adding its time to `seconds` while the engine profiles; otherwise no clock is read.
+template <class Work>
+void TimedWhileProfiling(double& seconds, Work&& work) {
+    if (!Profiler::Active()) return work();
+    const int64_t start = Profiler::Now();
+    work();
+    seconds += static_cast<double>(Profiler::Now() - start) * 1e-9;
+}
+
 }  // namespace
 
 PhysicsWorld::Impl::Impl() {
@@ -307,11 +316,7 @@ void PhysicsWorld::Impl::Pull() {
 
 void PhysicsWorld::Impl::SyncIfStale() {
     if (lastSyncFrame == Time::FrameCount()) return BuildPending();
-    // Timed only while the engine profiles, which reads no clock otherwise.
-    if (!Profiler::Active()) return Sync();
-    const int64_t start = Profiler::Now();
-    Sync();
-    catchUpSeconds += static_cast<double>(Profiler::Now() - start) * 1e-9;
+    TimedWhileProfiling(catchUpSeconds, [this] { Sync(); });
 }
 
 void PhysicsWorld::Impl::SetDampingStep(float dt) {
@@ -429,13 +434,7 @@ void PhysicsWorld::FixedStep(float fixedDeltaTime) {
     Impl& w = *_impl;
     w.SetDampingStep(fixedDeltaTime);
     w.Sync();
-    if (Profiler::Active()) {
-        const int64_t start = Profiler::Now();
-        w.world.stepSimulation(fixedDeltaTime, 0);
-        w.stepSeconds += static_cast<double>(Profiler::Now() - start) * 1e-9;
-    } else {
-        w.world.stepSimulation(fixedDeltaTime, 0);
-    }
+    TimedWhileProfiling(w.stepSeconds, [&] { w.world.stepSimulation(fixedDeltaTime, 0); });
     ++w.stepIndex;
     w.Pull();
     w.ProcessTouched();

@@ -71,11 +71,8 @@ using KeySet = std::pmr::unordered_set<std::pmr::string, KeyHash, std::equal_to<
 std::pmr::memory_resource* SettingsMemory() {
     // Never destroyed, like the values that hold it; a chunk of each size the values' nodes and
     // buckets come in, from the start.
-    static BlockPool* pool = [] {
-        auto* p = new BlockPool;
-        for (size_t block : {48, 64, 112}) p->Reserve(block, 1);
-        return p;
-    }();
+    static constexpr BlockPool::Blocks kStart[] = {{48, 1}, {64, 1}, {112, 1}};
+    static BlockPool* pool = new BlockPool(kStart);
     static BlockPoolResource* resource = new BlockPoolResource(*pool);
     return resource;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/Room.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
 
@@ -31,8 +32,7 @@ struct PresentationList {
     static void Add(T* item) {
         if (IsListed(item)) return;
         auto& items = Items();
-        if (item->_listSlot == kNotListed && ++Known() > items.capacity())
-            items.reserve(std::max(Known(), 2 * items.capacity()));
+        if (item->_listSlot == kNotListed) MakeRoom(items, ++Known());
         item->_listSlot = items.size();
         items.push_back(item);
     }
@@ -206,7 +206,7 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::ReserveParticles() {
     const auto most = static_cast<size_t>(std::max(0, maxParticles));
-    if (_particles.capacity() < most) _particles.reserve(most);
+    _particles.reserve(most);
 }
 
 void ParticleSystem::OnDisable() {

@@ -26,11 +26,9 @@ BlockPool& RoutineFrames() {
     // Never destroyed: a routine held by a static object may be freed during the exit, after it.
     // It starts with a chunk of each size the game's routines' frames come in (128 to 256 bytes),
     // so that the first routine of a kind in play (the respawn's, the police's) takes no refill.
-    static BlockPool* pool = [] {
-        auto* p = new BlockPool;
-        for (size_t block = 128; block <= 256; block += BlockPool::kAlignment) p->Reserve(block, 1);
-        return p;
-    }();
+    static constexpr BlockPool::Blocks kStart[] = {{128, 1}, {144, 1}, {160, 1}, {176, 1}, {192, 1},
+                                                   {208, 1}, {224, 1}, {240, 1}, {256, 1}};
+    static BlockPool* pool = new BlockPool(kStart);
     return *pool;
 }
 

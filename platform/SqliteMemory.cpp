@@ -63,17 +63,15 @@ void Shutdown(void*) {}
 // The pool's starting size: a chunk (or block) of each size the settings store used in the bot's
 // ten-minute runs, opening the store and saving the money, so that the first save in play (a pick-up
 // after the first minute) takes no refill.
-constexpr size_t kStartBlocks[] = {32,  48,  64,  80,   96,   112,  128,  144,  160,  176,  192,  224,   320,   384,
-                                   448, 512, 640, 896,  1024, 1280, 1536, 2048, 2560, 4096, 5120, 81920, 98304};
+constexpr BlockPool::Blocks kStart[] = {
+    {32, 1},   {48, 1},   {64, 1},   {80, 1},   {96, 1},    {112, 1},   {128, 1},   {144, 1},   {160, 1},   {176, 1},
+    {192, 1},  {224, 1},  {320, 1},  {384, 1},  {448, 1},   {512, 1},   {640, 1},   {896, 1},   {1024, 1},  {1280, 1},
+    {1536, 1}, {2048, 1}, {2560, 1}, {4096, 1}, {5120, 1},  {81920, 1}, {98304, 2},
+};
 
 BlockPool& SqliteBlocks() {
     // Never destroyed: SQLite may free memory while the process exits.
-    static BlockPool* pool = [] {
-        auto* p = new BlockPool;
-        for (size_t block : kStartBlocks) p->Reserve(block, 1);
-        p->Reserve(98304, 2);
-        return p;
-    }();
+    static BlockPool* pool = new BlockPool(kStart);
     return *pool;
 }
 
